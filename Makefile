@@ -1,0 +1,58 @@
+# The two commands of a fresh Debian 12 machine: `make run` and `make test`.
+# Both install what is missing (as root, or through sudo), configure, build, then run.
+
+BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
+SANITIZE   ?= OFF
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+# Every Debian package the build, the tests and the benchmarks need.
+DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
+  libjsoncpp-dev libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
+
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+
+.PHONY: all deps configure build test test-sanitize run bench clean install-udev-rule
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(DEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing the missing packages:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	@if [ ! -f $(BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	    -DSKARVEL_SANITIZE=$(SANITIZE) $(CMAKE_ARGS); \
+	fi
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	$(MAKE) test BUILD=build-sanitize SANITIZE=ON BUILD_TYPE=Debug CMAKE_ARGS=-DSKARVEL_BENCH=OFF
+
+run: build
+	$(BUILD)/bin/skarvelctl --demo list
+
+bench: build
+	bench/run-benchmarks $(BUILD)
+
+install-udev-rule:
+	$(SUDO) install -m 0644 packaging/70-skarvel.rules /etc/udev/rules.d/70-skarvel.rules
+	$(SUDO) udevadm control --reload-rules && $(SUDO) udevadm trigger --subsystem-match=hidraw
+
+clean:
+	rm -rf $(BUILD) build-sanitize

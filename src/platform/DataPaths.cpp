@@ -1,0 +1,89 @@
+#include "platform/DataPaths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace skarvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  // XDG base directories must be absolute; a relative value is ignored.
+  if (value != nullptr && value[0] == '/') return value;
+  return fallback;
+}
+
+std::string Home() {
+  const char* home = std::getenv("HOME");
+  return (home != nullptr && home[0] != '\0') ? home : "/tmp";
+}
+
+std::string EnsureFolder(const fs::path& folder) {
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  std::string text = folder.string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+fs::path ExecutableDir() {
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : exe.parent_path();
+}
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\0') return false;
+  }
+  return true;
+}
+
+std::string UserDataRoot() {
+  const fs::path base = EnvOr("XDG_DATA_HOME", Home() + "/.local/share");
+  return EnsureFolder(base / std::string(kProductFolder));
+}
+
+std::string UserDataFolder(std::string_view kindName) {
+  const std::string root = UserDataRoot();
+  if (!IsPlainFileName(kindName)) return root;
+  return EnsureFolder(fs::path(root) / std::string(kindName));
+}
+
+std::string ConfigFolder() {
+  const fs::path base = EnvOr("XDG_CONFIG_HOME", Home() + "/.config");
+  return EnsureFolder(base / std::string(kProductFolder));
+}
+
+std::string ProgramDataDir() {
+  const char* configured = std::getenv("SKARVEL_DATA_DIR");
+  fs::path dir;
+  if (configured != nullptr && configured[0] != '\0') {
+    dir = configured;
+  } else {
+    const fs::path exeDir = ExecutableDir();
+    std::error_code error;
+    if (!exeDir.empty() && fs::is_directory(exeDir / "DefaultData", error)) {
+      dir = exeDir;
+    } else {
+      dir = exeDir / ".." / "share" / "skarvel";
+    }
+  }
+  std::string text = dir.lexically_normal().string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+std::string FactoryDataFolder() {
+  return ProgramDataDir() + "DefaultData/";
+}
+
+}  // namespace skarvel

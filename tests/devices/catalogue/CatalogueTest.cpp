@@ -1,0 +1,99 @@
+#include "devices/catalogue/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace skarvel {
+namespace {
+
+struct ParseCase {
+  const char* path;
+  uint16_t vendor, product, interfaceNumber, collection;
+};
+
+TEST(CataloguePathParsing, ReadsTaggedHexNumbersCaseInsensitively) {
+  const ParseCase cases[] = {
+      {"\\\\?\\hid#vid_05ac&pid_024f&mi_01&col04#7&1a2b", 0x05AC, 0x024F, 1, 4},
+      {"\\\\?\\HID#VID_320F&PID_024F&MI_01&COL03#x", 0x320F, 0x024F, 1, 3},
+      {"/dev/hidraw3&vid_0c76&pid_1630&mi_03", 0x0C76, 0x1630, 3, 0},
+      {"/dev/hidraw0", 0, 0, 0, 0},
+      // Digits stop at the first other character; more than four digits keep the low 16 bits.
+      {"vid_12345&pid_zz&mi_1g&col", 0x2345, 0, 1, 0},
+      {"", 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ParseVendorId(c.path), c.vendor);
+    EXPECT_EQ(ParseProductId(c.path), c.product);
+    EXPECT_EQ(ParseInterfaceNumber(c.path), c.interfaceNumber);
+    EXPECT_EQ(ParseCollectionNumber(c.path), c.collection);
+  }
+}
+
+TEST(CatalogueLookups, FindRowsByTheirKeyColumns) {
+  EXPECT_EQ(FindInterfaceRow(0x320F, 0x221D, 6, 0), 6);
+  EXPECT_EQ(FindInterfaceRow(0x320F, 0x221D, 6, 255), 7);
+  EXPECT_EQ(FindInterfaceRow(0x05AC, 0x024F, 6, 0), -1);
+  EXPECT_EQ(FindInterfaceRow(0x0C76, 0x1630, 7, 0), 10);
+  // The keyboard receiver has no kind row of its own.
+  EXPECT_EQ(FindKindRow(0x320F, 0x50A9, 9, 0), -1);
+  EXPECT_EQ(FindKindRow(0x05AC, 0x024F, 2, 0), 0);
+  EXPECT_EQ(FindKindRow(0x320F, 0x5000, 1, 0), 1);
+  EXPECT_EQ(FindKindRow(0x0C76, 0x1630, 7, 1), -1);
+}
+
+TEST(CatalogueTables, PartnersPointAtEachOtherWithTheSameRole) {
+  const auto& table = SupportedInterfaceTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (std::size_t j = i + 1; j < table.size(); ++j) {
+      DeviceCatalogEntry a = table[i], b = table[j];
+      EXPECT_FALSE(SameInterface(a, b)) << "rows " << i << " and " << j << " collide";
+    }
+    if (table[i].hasPartner == 0) continue;
+    const auto& partner = table[table[i].partnerIndex];
+    EXPECT_EQ(partner.partnerIndex, i);
+    EXPECT_EQ(partner.role, table[i].role);
+    EXPECT_NE(IsReceiverTypeCode(partner.typeCode), IsReceiverTypeCode(table[i].typeCode));
+  }
+  // The vendor collection carries commands; the consumer collection notifications.
+  for (const auto& row : table) {
+    if (row.role == InterfaceRole::Secondary) {
+      EXPECT_EQ(row.usagePage, kConsumerUsagePage);
+    } else if (row.typeCode != DeviceTypeCode::Headset) {
+      EXPECT_EQ(row.usagePage, kVendorUsagePage);
+      EXPECT_EQ(row.usage, kVendorUsage);
+    }
+  }
+}
+
+TEST(CatalogueIdentity, IgnoresLiveFields) {
+  DeviceCatalogEntry a = SupportedInterfaceTable()[4];
+  DeviceCatalogEntry b = a;
+  b.inUse = 1;
+  b.path = "/dev/hidraw7&vid_05ac&pid_024f&mi_01&col04";
+  b.hasPartner = 0;
+  b.partnerIndex = 9;
+  EXPECT_TRUE(SameInterface(a, b));
+  b.collectionNumber = 3;
+  EXPECT_FALSE(SameInterface(a, b));
+  // Copying keeps every field and the path.
+  DeviceCatalogEntry c = b;
+  EXPECT_EQ(c.path, b.path);
+  EXPECT_EQ(c.inUse, 1);
+  EXPECT_EQ(c.partnerIndex, 9);
+}
+
+TEST(CatalogueKinds, PageTableAndKindTableAgree) {
+  ASSERT_EQ(DeviceKindTable().size(), DevicePageTable().size());
+  EXPECT_EQ(DeviceKindTable()[0].kindName, "mouse");
+  EXPECT_EQ(DeviceKindTable()[3].kindName, "HD");
+  EXPECT_EQ(DevicePageTable()[1].ledCount, 126);
+  EXPECT_EQ(ProductVersionTable()[3].versionText, "V1.0.0.0");
+  DeviceKind kind;
+  ASSERT_TRUE(KindOfTypeCode(9, kind));
+  EXPECT_EQ(kind, DeviceKind::Keyboard);
+  EXPECT_FALSE(KindOfTypeCode(4, kind));
+}
+
+}  // namespace
+}  // namespace skarvel
