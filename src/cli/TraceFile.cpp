@@ -1,0 +1,32 @@
+#include "cli/TraceFile.h"
+
+namespace skarvel::cli {
+
+TraceFile::TraceFile(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+
+TraceFile::~TraceFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::string TraceFile::FormatLine(bool sent, const uint8_t* report, std::size_t length) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string line = sent ? "TX" : "RX";
+  line.reserve(2 + length * 3);
+  for (std::size_t i = 0; i < length; ++i) {
+    line += ' ';
+    line += kHex[report[i] >> 4];
+    line += kHex[report[i] & 0x0F];
+  }
+  return line;
+}
+
+void TraceFile::OnReport(bool sent, const uint8_t* report, std::size_t length) {
+  const std::string line = FormatLine(sent, report, length);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_ == nullptr) return;
+  std::fputs(line.c_str(), file_);
+  std::fputc('\n', file_);
+  std::fflush(file_);
+}
+
+}  // namespace skarvel::cli
