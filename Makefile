@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 
 # Every Debian package the build, the tests and the benchmarks need.
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
-  libjsoncpp-dev libudev-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libjsoncpp-dev libudev-dev libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
