@@ -1,5 +1,7 @@
 #include "devices/catalogue/Discovery.h"
 
+#include "platform/Threads.h"
+
 namespace skarvel {
 namespace {
 
@@ -17,6 +19,16 @@ bool SameNumbersAndUsage(const DeviceCatalogEntry& a, const DeviceCatalogEntry& 
 InterfaceScanner::InterfaceScanner(hid::HidBackend& backend)
     : probe_(backend), slots_(SupportedInterfaceTable()) {}
 
+InterfaceSlots InterfaceScanner::SlotsSnapshot() const {
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  return slots_;
+}
+
+uint16_t InterfaceScanner::versionOf(std::size_t slot) const {
+  std::lock_guard<std::mutex> lock(slotsMutex_);
+  return slot < versions_.size() ? versions_[slot] : 0;
+}
+
 bool InterfaceScanner::AllSlotsTaken() const {
   for (const auto& slot : slots_) {
     if (IsFree(slot)) return false;
@@ -24,11 +36,12 @@ bool InterfaceScanner::AllSlotsTaken() const {
   return true;
 }
 
-bool InterfaceScanner::Scan(const std::function<void(int slot)>& onArrived) {
+bool InterfaceScanner::Scan(const std::function<void(int slot)>& onArrived, const StopEvent* stop) {
   unopened_ = 0;
   if (!probe_.EnumerateInterfaces()) return false;
   const InterfaceSlots& table = SupportedInterfaceTable();
   while (const auto path = probe_.NextInterfacePath()) {
+    if (stop != nullptr && stop->IsSet()) break;
     DeviceCatalogEntry probe;
     probe.vendorId = ParseVendorId(*path);
     probe.productId = ParseProductId(*path);
@@ -65,9 +78,12 @@ bool InterfaceScanner::Scan(const std::function<void(int slot)>& onArrived) {
     }
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (!SameNumbersAndUsage(slots_[i], probe) || !IsFree(slots_[i])) continue;
-      slots_[i].inUse = 1;
-      slots_[i].path = probe.path;
-      versions_[i] = attributes.versionNumber;
+      {
+        std::lock_guard<std::mutex> lock(slotsMutex_);
+        slots_[i].inUse = 1;
+        slots_[i].path = probe.path;
+        versions_[i] = attributes.versionNumber;
+      }
       if (onArrived) onArrived(static_cast<int>(i));
       break;
     }
@@ -76,16 +92,21 @@ bool InterfaceScanner::Scan(const std::function<void(int slot)>& onArrived) {
   return true;
 }
 
-void InterfaceScanner::CheckPresence(const std::function<void(int slot)>& onLost) {
+void InterfaceScanner::CheckPresence(const std::function<void(int slot)>& onLost,
+                                     const StopEvent* stop) {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
+    if (stop != nullptr && stop->IsSet()) return;
     if (slots_[i].inUse == 0) continue;
     if (probe_.Open(slots_[i].path, false, false, false, false) == 1) {
       probe_.Close();
       continue;
     }
-    slots_[i].inUse = 0;
-    slots_[i].path.clear();
-    versions_[i] = 0;
+    {
+      std::lock_guard<std::mutex> lock(slotsMutex_);
+      slots_[i].inUse = 0;
+      slots_[i].path.clear();
+      versions_[i] = 0;
+    }
     if (onLost) onLost(static_cast<int>(i));
   }
 }
