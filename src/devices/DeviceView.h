@@ -1,0 +1,164 @@
+// DeviceView: the only way a device object reaches its page, the panels bound to that page, and
+// the selector item of the device list.
+//
+// The device objects (CTarvelUSBDevice and its classes) hold the logic; the page belongs to the
+// window. The window's page implements this interface over its controls, the command-line tool
+// uses NullDeviceView, and tests use a recording fake (tests/support/RecordingView.h).
+//
+// Controls are named by the skin's names ("DPI_slider_2", "polling_rate_option_0",
+// "device_function_switch", ...). A name the page does not have is not an error: setters do
+// nothing and getters return the neutral value (0, empty text, false, -1 for a tab). Devices
+// that must know ask HasControl. The page logs a missing name once; devices do not.
+//
+// Threads. Everything is called on the UI thread (the window's event handlers and timers, the
+// panels' routing, the command-line tool's own thread) except the thread-safe subset, which the
+// device's lighting thread and its notification listeners also call:
+//
+//   PaintLeds, PaintControl, StartItemTimer, RunOnUiThread
+//
+// An implementation makes those four safe from any thread (they queue their effect for the UI
+// thread, or take a lock); it must not block on the UI thread inside them, because the window may
+// be waiting for the calling thread to stop. Worker threads never call anything else here: work
+// that needs the controls (a listener's RefreshPanels, for example) goes through RunOnUiThread.
+//
+// Ownership: the owner of the device keeps the view alive for as long as the device has a thread
+// running (CTarvelUSBDevice::StopThreads ends them) and drops tasks queued by RunOnUiThread for a
+// device it destroys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/LedColour.h"
+#include "profiles/ProfileRecords.h"
+
+namespace skarvel {
+
+struct DeviceLightLists;  // lighting/LightLists.h
+
+// How SetText's text is meant.
+enum class TextKind {
+  kLiteral,      // shown as it is (numbers, names)
+  kLanguageKey,  // a key of the language files; the page shows the current language's text
+};
+
+class DeviceView {
+ public:
+  virtual ~DeviceView() = default;
+
+  // ---- named controls (UI thread) ----
+
+  virtual bool HasControl(std::string_view name) const = 0;
+  // Sliders and progress bars: the position; check boxes and options: 1 checked, 0 not.
+  virtual void SetValue(std::string_view name, int value) = 0;
+  virtual int GetValue(std::string_view name) const = 0;
+  virtual void SetRange(std::string_view name, int minimum, int maximum) = 0;
+  virtual void SetText(std::string_view name, std::string_view text,
+                       TextKind kind = TextKind::kLiteral) = 0;
+  // What the control shows (an edit's content, a label's text in the current language).
+  virtual std::string GetText(std::string_view name) const = 0;
+  // Options, check boxes, tab buttons. With `notify` the control raises "selectchanged" as a
+  // click would, and the window's routing runs its handler; without, only the state changes.
+  virtual void SetSelected(std::string_view name, bool selected, bool notify) = 0;
+  virtual bool IsSelected(std::string_view name) const = 0;
+  virtual void SetVisible(std::string_view name, bool visible) = 0;
+  virtual bool IsVisible(std::string_view name) const = 0;
+  virtual void SetEnabled(std::string_view name, bool enabled) = 0;
+  virtual bool IsEnabled(std::string_view name) const = 0;
+  // Background colour as 0xAARRGGBB (colour buttons, "DPI_color_option_" + i).
+  virtual void SetColour(std::string_view name, uint32_t argb) = 0;
+  virtual uint32_t GetColour(std::string_view name) const = 0;
+  // Shows page `page` of a tab layout.
+  virtual void SelectTab(std::string_view name, int page) = 0;
+
+  // ---- the device picture ----
+
+  // Thread-safe. Paints LED buttons `buttonPrefix` + N (N = 0, 1, ...) with colours[N]
+  // (PictureColour, alpha = brightness). Only buttons that exist and are visible are painted;
+  // colours beyond the last button are ignored. The base device paints "light_"; a class with a
+  // second view of its LEDs paints that prefix too ("light_0_").
+  virtual void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours) = 0;
+  // Thread-safe. Paints one named picture control (the mouse's "logo") like an LED button.
+  virtual void PaintControl(std::string_view name, const LedColour& colour) = 0;
+  // The display state of key button "key_" + key (the keyboard's key 110 shows state 1 on the
+  // light page and 0 on the key page).
+  virtual void SetKeyButtonState(int key, int state) = 0;
+
+  // ---- panels bound to the page (UI thread) ----
+
+  // Light panel: shows a record; returns the record its controls hold now.
+  virtual void ShowLightRecord(const LightInfoRecord& record) = 0;
+  virtual LightInfoRecord LightRecord() const = 0;
+  virtual void ShowAudioLightRecord(const AudioLightInfoRecord& record) = 0;
+  virtual AudioLightInfoRecord AudioLightRecord() const = 0;
+  // The custom light group chosen on the light panel, -1 when none is.
+  virtual int SelectedCustomGroup() const = 0;
+  // The light modes of the model, the light area names and the user's light presets, as
+  // LoadLightPresets read them.
+  virtual void ShowLightLists(const DeviceLightLists& lists) = 0;
+
+  // Key setting panel: the list of every key's assignment changed; show one key's entry.
+  virtual void RefreshKeyList(const std::vector<KeyAssignmentEntry>& keys) = 0;
+  virtual void ShowKeyEntry(int key, const KeyAssignmentEntry& entry) = 0;
+
+  // Power indicator: the six status bytes of ReadStatus (byte 0 battery percent, 1 power state,
+  // 3 link, 5 phone type); whether the device shows one at all.
+  virtual void ShowPowerStatus(const std::array<uint8_t, 6>& status) = 0;
+  virtual void SetHasPowerIndicator(int hasPowerIndicator) = 0;
+
+  // Profile panel: select again the profile it shows as current (after the device switched
+  // profiles on its own).
+  virtual void ReselectCurrentProfile() = 0;
+
+  // ---- the selector item and the UI thread (thread-safe) ----
+
+  // Starts (or restarts) UI timer `id` of the device's selector item: `ms` later the owner runs
+  // the timer's action on the UI thread (1000 repaint, 1001 attach check, 1002 re-read,
+  // 1005 status, 1007 link watch).
+  virtual void StartItemTimer(int id, int ms) = 0;
+  // Runs `task` later on the UI thread. Owners without one drop it.
+  virtual void RunOnUiThread(std::function<void()> task) = 0;
+};
+
+// A view for owners without a page: does nothing and reports nothing.
+class NullDeviceView final : public DeviceView {
+ public:
+  bool HasControl(std::string_view) const override { return false; }
+  void SetValue(std::string_view, int) override {}
+  int GetValue(std::string_view) const override { return 0; }
+  void SetRange(std::string_view, int, int) override {}
+  void SetText(std::string_view, std::string_view, TextKind) override {}
+  std::string GetText(std::string_view) const override { return {}; }
+  void SetSelected(std::string_view, bool, bool) override {}
+  bool IsSelected(std::string_view) const override { return false; }
+  void SetVisible(std::string_view, bool) override {}
+  bool IsVisible(std::string_view) const override { return false; }
+  void SetEnabled(std::string_view, bool) override {}
+  bool IsEnabled(std::string_view) const override { return false; }
+  void SetColour(std::string_view, uint32_t) override {}
+  uint32_t GetColour(std::string_view) const override { return 0; }
+  void SelectTab(std::string_view, int) override {}
+  void PaintLeds(std::string_view, std::span<const LedColour>) override {}
+  void PaintControl(std::string_view, const LedColour&) override {}
+  void SetKeyButtonState(int, int) override {}
+  void ShowLightRecord(const LightInfoRecord&) override {}
+  LightInfoRecord LightRecord() const override { return {}; }
+  void ShowAudioLightRecord(const AudioLightInfoRecord&) override {}
+  AudioLightInfoRecord AudioLightRecord() const override { return {}; }
+  int SelectedCustomGroup() const override { return -1; }
+  void ShowLightLists(const DeviceLightLists&) override {}
+  void RefreshKeyList(const std::vector<KeyAssignmentEntry>&) override {}
+  void ShowKeyEntry(int, const KeyAssignmentEntry&) override {}
+  void ShowPowerStatus(const std::array<uint8_t, 6>&) override {}
+  void SetHasPowerIndicator(int) override {}
+  void ReselectCurrentProfile() override {}
+  void StartItemTimer(int, int) override {}
+  void RunOnUiThread(std::function<void()>) override {}
+};
+
+}  // namespace skarvel

@@ -1,0 +1,711 @@
+#include "devices/TarvelUSBDevice.h"
+
+#include <algorithm>
+
+#include "devices/EventBlock.h"
+#include "macros/MacroLibrary.h"
+#include "platform/DataPaths.h"
+#include "platform/Diagnostics.h"
+#include "platform/MessageSink.h"
+#include "profiles/BasicProfiledata.h"
+#include "profiles/JsonFileStore.h"
+
+namespace skarvel {
+
+namespace {
+
+constexpr std::string_view kOuterTabs = "device_function_switch";
+constexpr std::string_view kInnerTabs = "device_key_function_switch";
+
+// How long an idle thread sleeps before it looks again at a flag nobody wakes it for (the
+// channel's `opened`, the light-hold flag set by the lighting synchronisation).
+constexpr std::chrono::milliseconds kIdlePoll{100};
+// A listener whose read failed (interface pulled or closed under it) waits this long before it
+// reads again, so that a dead interface costs nothing.
+constexpr std::chrono::milliseconds kListenerRetry{100};
+
+bool IsKeyboard(int32_t kind) {
+  return kind == DeviceTypeCode::KeyboardWired;
+}
+bool IsMouseOrKeyboard(int32_t kind) {
+  return kind == DeviceTypeCode::KeyboardWired || kind == DeviceTypeCode::MouseWired;
+}
+
+uint32_t Word(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+         (uint32_t{bytes[3]} << 24);
+}
+void PutWord(uint8_t* bytes, uint32_t word) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(word >> (8 * i));
+}
+
+}  // namespace
+
+// ---- record words ----
+
+LightInfoWords LightInfoToWords(const LightInfoRecord& r) {
+  using namespace LightInfoByte;
+  std::array<uint8_t, kSize> b{};
+  b[kSelectItem] = r.SelectItem;
+  b[kLight] = r.Light;
+  b[kSpeed] = r.Speed;
+  b[kFx] = r.Fx;
+  b[kMultiColor] = r.MultiColor;
+  b[kRed] = r.Red;
+  b[kGreen] = r.Green;
+  b[kBlue] = r.Blue;
+  std::copy(r.spare.begin(), r.spare.end(), b.begin() + kSpare);
+  b[kZZCCLedMode] = r.ZZCCLedMode;
+  b[kCustomGroup] = r.CustomGroup;
+  b[kOldLedmode] = r.OldLedmode;
+  return {Word(&b[0]), Word(&b[4]), Word(&b[8]), Word(&b[12])};
+}
+
+LightInfoRecord LightInfoFromWords(const LightInfoWords& words) {
+  using namespace LightInfoByte;
+  std::array<uint8_t, kSize> b{};
+  for (std::size_t i = 0; i < words.size(); ++i) PutWord(&b[4 * i], words[i]);
+  LightInfoRecord r;
+  r.SelectItem = b[kSelectItem];
+  r.Light = b[kLight];
+  r.Speed = b[kSpeed];
+  r.Fx = b[kFx];
+  r.MultiColor = b[kMultiColor];
+  r.Red = b[kRed];
+  r.Green = b[kGreen];
+  r.Blue = b[kBlue];
+  std::copy(b.begin() + kSpare, b.begin() + kSpare + r.spare.size(), r.spare.begin());
+  r.ZZCCLedMode = b[kZZCCLedMode];
+  r.CustomGroup = b[kCustomGroup];
+  r.OldLedmode = b[kOldLedmode];
+  return r;
+}
+
+AudioLightWords AudioLightToWords(const AudioLightInfoRecord& r) {
+  const std::array<uint8_t, 12> b = {r.AudioMode,      r.BkColorR, r.BkColorG, r.BkColorB,
+                                     r.FgColorR,       r.FgColorG, r.FgColorB, r.SevenColorFlags,
+                                     r.ColorTypeFlags, 0,          0,          0};
+  return {Word(&b[0]), Word(&b[4]), Word(&b[8])};
+}
+
+AudioLightInfoRecord AudioLightFromWords(const AudioLightWords& words) {
+  std::array<uint8_t, 12> b{};
+  for (std::size_t i = 0; i < words.size(); ++i) PutWord(&b[4 * i], words[i]);
+  AudioLightInfoRecord r;
+  r.AudioMode = b[0];
+  r.BkColorR = b[1];
+  r.BkColorG = b[2];
+  r.BkColorB = b[3];
+  r.FgColorR = b[4];
+  r.FgColorG = b[5];
+  r.FgColorB = b[6];
+  r.SevenColorFlags = b[7];
+  r.ColorTypeFlags = b[8];
+  return r;
+}
+
+// ---- construction ----
+
+struct CTarvelUSBDevice::NotifyPort {
+  explicit NotifyPort(hid::HidBackend& backend, NotifySource source)
+      : channel(backend), source(source) {}
+  HidChannel channel;
+  const NotifySource source;
+  std::mutex lock;  // opening and closing
+  std::atomic<bool> open{false};
+  WorkerThread listener;
+};
+
+CTarvelUSBDevice::CTarvelUSBDevice(hid::HidBackend& backend, DeviceView* view)
+    : backend_(backend),
+      commandChannel_(backend),
+      view_(view != nullptr ? view : &nullView_),
+      clock_(std::make_shared<SteadyLightingClock>()) {
+  ports_[0] = std::make_unique<NotifyPort>(backend_, NotifySource::kWired);
+  ports_[1] = std::make_unique<NotifyPort>(backend_, NotifySource::kReceiver);
+}
+
+CTarvelUSBDevice::~CTarvelUSBDevice() {
+  StopThreads();
+}
+
+// ---- identity ----
+
+void CTarvelUSBDevice::SetKind(int32_t kind, int32_t subKind) {
+  kind_.store(kind);
+  subKind_ = subKind;
+}
+
+void CTarvelUSBDevice::SetLedCount(int32_t count) {
+  const std::size_t n = count < 0 ? 0 : static_cast<std::size_t>(count);
+  {
+    std::lock_guard<std::mutex> lock(ledMutex_);
+    ledColours_.assign(n, LedColour{});
+  }
+  std::lock_guard<std::mutex> lock(customEffectLock_);
+  customColours_.assign(n, CustomLedRecord{});
+}
+
+int32_t CTarvelUSBDevice::LedCount() const {
+  std::lock_guard<std::mutex> lock(ledMutex_);
+  return static_cast<int32_t>(ledColours_.size());
+}
+
+void CTarvelUSBDevice::SetHasPowerIndicator(int32_t has) {
+  hasPowerIndicator_.store(has);
+  View().SetHasPowerIndicator(has);
+}
+
+void CTarvelUSBDevice::SetView(DeviceView* view) {
+  view_.store(view != nullptr ? view : &nullView_);
+}
+
+void CTarvelUSBDevice::SetLightEnabled(int32_t on) {
+  lightEnabled_.store(on);
+  if (on != 0 && IsKeyboard(Kind())) commandChannel_.RestoreLight();
+  WakeLighting();
+}
+
+LightInfoRecord CTarvelUSBDevice::CurrentLight() const {
+  std::lock_guard<std::mutex> lock(lightMutex_);
+  return currentLight_;
+}
+
+AudioLightInfoRecord CTarvelUSBDevice::AudioLight() const {
+  std::lock_guard<std::mutex> lock(lightMutex_);
+  return audioLight_;
+}
+
+void CTarvelUSBDevice::StoreCurrentLight(const LightInfoRecord& light) {
+  {
+    std::lock_guard<std::mutex> lock(lightMutex_);
+    currentLight_ = light;
+  }
+  WakeLighting();
+}
+
+void CTarvelUSBDevice::StoreAudioLight(const AudioLightInfoRecord& record) {
+  std::lock_guard<std::mutex> lock(lightMutex_);
+  audioLight_ = record;
+}
+
+std::vector<LedColour> CTarvelUSBDevice::LedColours() const {
+  std::lock_guard<std::mutex> lock(ledMutex_);
+  return ledColours_;
+}
+
+// ---- virtual operations ----
+
+void CTarvelUSBDevice::BindDeviceControls() {
+  const std::vector<LedColour> white(static_cast<std::size_t>(LedCount()), kLedWhite);
+  View().PaintLeds("light_", white);
+}
+
+void CTarvelUSBDevice::StepSpectrumBreath(const LightInfoRecord& light) {
+  FillLeds(SpectrumBreathColour(light, animation_));
+}
+
+void CTarvelUSBDevice::StepCycleBreath(const LightInfoRecord& light) {
+  FillLeds(CycleBreathColour(light, animation_));
+}
+
+void CTarvelUSBDevice::StepStatic(const LightInfoRecord& light) {
+  FillLeds(StaticColour(light));
+}
+
+void CTarvelUSBDevice::StepSpectrum(const LightInfoRecord& light) {
+  FillLeds(SpectrumColour(light, animation_));
+}
+
+void CTarvelUSBDevice::StepBlink(const LightInfoRecord& light) {
+  FillLeds(BlinkColour(light, animation_, LightingNow()));
+}
+
+void CTarvelUSBDevice::StepCycleBlink(const LightInfoRecord& light) {
+  FillLeds(CycleBlinkColour(light, animation_, LightingNow()));
+}
+
+void CTarvelUSBDevice::StepOff(const LightInfoRecord&) {
+  FillLeds(kLedOff);
+}
+
+void CTarvelUSBDevice::ShowLights() {
+  if (lightEnabled_.load() == 0) return;
+  View().PaintLeds("light_", LedColours());
+}
+
+void CTarvelUSBDevice::SetLedColour(int index, const LedColour& value) {
+  std::lock_guard<std::mutex> lock(ledMutex_);
+  if (index < 0 || static_cast<std::size_t>(index) >= ledColours_.size()) return;
+  ledColours_[static_cast<std::size_t>(index)] = value;
+}
+
+LedColour CTarvelUSBDevice::GetLedColour(int index) const {
+  std::lock_guard<std::mutex> lock(ledMutex_);
+  if (index < 0 || static_cast<std::size_t>(index) >= ledColours_.size()) return LedColour{};
+  return ledColours_[static_cast<std::size_t>(index)];
+}
+
+int CTarvelUSBDevice::ReadStatus() {
+  if (!statusReading_.load() || !commandChannel_.opened()) return 0;
+  if (StatusReadChecksLink() && !commandChannel_.QueryLink()) return 0;
+  std::array<uint8_t, kStatusSize> status{};
+  const int result = commandChannel_.ReadStatus(status.data(), kStatusSize, 0);
+  if (result != CommandResult::Success) return result;
+  // The link byte is what this side knows, not what the device reports.
+  status[StatusByte::kLink] = commandChannel_.wireless() ? 1 : 0;
+  View().ShowPowerStatus(status);
+  SendToWindow(Msg::DeviceStatus, status[StatusByte::kReport], 0);
+  return result;
+}
+
+bool CTarvelUSBDevice::IsLinkUp() {
+  return commandChannel_.opened() && commandChannel_.wireless() && commandChannel_.QueryLink();
+}
+
+int CTarvelUSBDevice::WriteKeyTable(int, const std::vector<KeyAssignmentEntry>&) {
+  return 0;
+}
+
+int CTarvelUSBDevice::WriteKeyTableFromProfile(int) {
+  return 0;
+}
+
+int CTarvelUSBDevice::WriteMacros(const std::vector<int>&) {
+  return 0;
+}
+
+int CTarvelUSBDevice::WriteProfileBlock(const ProfileBlockArgs&) {
+  return 0;
+}
+
+void CTarvelUSBDevice::SetKeySlotMap(const std::vector<uint8_t>& map) {
+  keySlotOfButton_ = map;
+}
+
+uint8_t CTarvelUSBDevice::GlowStep(int key, int variant) {
+  std::lock_guard<std::recursive_mutex> lock(animationMutex_);
+  if (key < 0 || static_cast<std::size_t>(key) >= glow_.size()) return 0;
+  uint8_t& g = glow_[static_cast<std::size_t>(key)];
+  g = GlowDecay(g, variant);
+  return g;
+}
+
+void CTarvelUSBDevice::GlowFromRing() {
+  std::lock_guard<std::recursive_mutex> lock(animationMutex_);
+  GlowFromRingEntries(glow_, ring_);
+}
+
+void CTarvelUSBDevice::RotateRing(int direction) {
+  std::lock_guard<std::recursive_mutex> lock(animationMutex_);
+  RotateRingEntries(ring_, direction);
+}
+
+void CTarvelUSBDevice::ClearGlow() {
+  std::lock_guard<std::recursive_mutex> lock(animationMutex_);
+  glow_.fill(0);
+  ring_.fill(0);
+}
+
+void CTarvelUSBDevice::SwitchFunction(int type) {
+  currentFunction_.store(type);
+  DeviceView& view = View();
+  if (!view.HasControl(kOuterTabs) || !view.HasControl(kInnerTabs)) return;
+  constexpr int kUnchanged = -1;
+  int outer = 0;
+  int inner = 0;
+  switch (type) {
+    case FunctionType::kKey:
+    case FunctionType::kVoice:
+      outer = 0;
+      inner = 1;
+      break;
+    case FunctionType::kMacro:
+    case FunctionType::kVirtual71:
+      outer = 1;
+      inner = kUnchanged;
+      break;
+    case FunctionType::kSystem:
+      if (IsMouseOrKeyboard(Kind())) {
+        outer = 3;
+        inner = kUnchanged;
+      } else {
+        outer = 0;
+        inner = 2;
+      }
+      break;
+    case FunctionType::kMagic:
+      outer = 0;
+      inner = 2;
+      break;
+    case FunctionType::kCursor:
+      outer = 2;
+      inner = kUnchanged;
+      break;
+    default:
+      break;
+  }
+  view.SelectTab(kOuterTabs, outer);
+  if (inner != kUnchanged) view.SelectTab(kInnerTabs, inner);
+}
+
+std::string CTarvelUSBDevice::ProfileFilePath() {
+  const std::string fileName = profileFileName_ + ".Json";
+  if (profileFileName_.empty() || !IsPlainFileName(fileName)) return {};
+  const std::string path = UserDataFolder() + fileName;
+  if (CBasicProfiledata* profile = ProfileData()) {
+    profile->SetProfilePath(path);
+    profile->SetLightConfigPath(LightConfigPath());
+  }
+  return path;
+}
+
+int CTarvelUSBDevice::SaveProfile() {
+  CBasicProfiledata* profile = ProfileData();
+  return profile != nullptr && profile->Save() == 0 ? 1 : 0;
+}
+
+void CTarvelUSBDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  StoreCurrentLight(LightInfoFromWords({a, b, c, d}));
+}
+
+void CTarvelUSBDevice::SetAudioLight(uint32_t w0, uint32_t w1, uint32_t w2) {
+  const AudioLightInfoRecord record = AudioLightFromWords({w0, w1, w2 & 0xFFu});
+  StoreAudioLight(record);
+  View().ShowAudioLightRecord(record);
+}
+
+AudioLightInfoRecord CTarvelUSBDevice::GetAudioLight(int) {
+  const AudioLightInfoRecord record = View().AudioLightRecord();
+  StoreAudioLight(record);
+  return record;
+}
+
+LightInfoWords CTarvelUSBDevice::GetLightInfoWords() const {
+  return LightInfoToWords(CurrentLight());
+}
+
+ProfileApplyResult CTarvelUSBDevice::ApplyWholeProfile(int screenWidth, int screenHeight) {
+  ProfileApplyResult outcome;
+  WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
+  const int macros = WriteMacros(UsedMacros());
+  if (macros > 0) {
+    outcome.result = 0;
+    outcome.messageKey = "message_text_16";
+    outcome.messageNumber = macros;
+    return outcome;
+  }
+  if (macros == -1) outcome.messageKey = "message_text_7";
+  WriteKeyTableFromProfile(0);
+  return outcome;
+}
+
+ProfileApplyResult CTarvelUSBDevice::RestoreFactorySettings(int screenWidth, int screenHeight) {
+  LoadFactoryProfile();
+  WriteKeyTableFromProfile(0);
+  WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
+  return ProfileApplyResult{};
+}
+
+// ---- hooks ----
+
+void CTarvelUSBDevice::LightingStep() {
+  StepOff(CurrentLight());
+}
+
+void CTarvelUSBDevice::OnNotification(uint16_t value, NotifySource) {
+  if (value != kNotifyResync) return;
+  DiagLine("接收到自动添加设备的同步信息要求");
+  View().StartItemTimer(ItemTimer::kResync, ResyncDelayMs());
+}
+
+bool CTarvelUSBDevice::StatusReadChecksLink() const {
+  return IsMouseOrKeyboard(Kind());
+}
+
+int CTarvelUSBDevice::ResyncDelayMs() const {
+  return IsMouseOrKeyboard(Kind()) ? 50 : 500;
+}
+
+// ---- helpers ----
+
+std::string CTarvelUSBDevice::UserDataFolder() const {
+  return skarvel::UserDataFolder(kindName_);
+}
+
+std::string CTarvelUSBDevice::FactoryProfilePath() const {
+  const std::string fileName = kindName_ + ".Json";
+  if (kindName_.empty() || !IsPlainFileName(fileName)) return {};
+  return FactoryDataFolder() + fileName;
+}
+
+std::string CTarvelUSBDevice::LightConfigPath() const {
+  const std::string fileName = lightFileBase_ + ".config";
+  if (lightFileBase_.empty() || !IsPlainFileName(fileName)) return {};
+  return UserDataFolder() + fileName;
+}
+
+bool CTarvelUSBDevice::LinkUsable() {
+  if (!commandChannel_.opened()) return false;
+  return !commandChannel_.wireless() || commandChannel_.QueryLink();
+}
+
+void CTarvelUSBDevice::ClearLightHold() {
+  commandChannel_.setLightHold(false);
+  WakeLighting();
+}
+
+std::size_t CTarvelUSBDevice::KeySlotCount() const {
+  return UsableSlotCount(deviceInfo_[DeviceInfoByte::kKeySlots], kKeyTableImageSize);
+}
+
+std::size_t CTarvelUSBDevice::MacroAreaCapacity() const {
+  return std::size_t{deviceInfo_[DeviceInfoByte::kMacroUnits]} * DeviceInfoByte::kMacroUnitSize;
+}
+
+uint16_t CTarvelUSBDevice::DeviceInfo16(std::size_t offset) const {
+  if (offset + 1 >= deviceInfo_.size()) return 0;
+  return static_cast<uint16_t>(deviceInfo_[offset] | (deviceInfo_[offset + 1] << 8));
+}
+
+void CTarvelUSBDevice::DiscoverKeySlots(std::span<const KeyAssignment> defaults, uint8_t noSlot) {
+  keySlotOfButton_ = skarvel::DiscoverKeySlots(keyTableImage_, KeySlotCount(), defaults, noSlot);
+}
+
+std::size_t CTarvelUSBDevice::MacroListCount() const {
+  MacroLibrary library;
+  library.SetFolder(UserDataFolder());
+  library.LoadList();
+  return library.size();
+}
+
+std::vector<int> CTarvelUSBDevice::UsedMacrosOf(const std::vector<KeyAssignmentEntry>& keys,
+                                                uint8_t noSlot) {
+  return CollectUsedMacros(keys, keySlotOfButton_, noSlot, MacroListCount());
+}
+
+KeyTableBuild CTarvelUSBDevice::BuildKeyTableFor(const std::vector<KeyAssignmentEntry>& keys,
+                                                 uint8_t noSlot) {
+  return BuildKeyTable(keyTableImage_, KeySlotCount(), keySlotOfButton_, noSlot, keys,
+                       MacroListCount());
+}
+
+std::vector<MacroEvent> CTarvelUSBDevice::ReadEventFile(const std::string& path) {
+  std::vector<MacroEvent> events;
+  if (path.empty()) return events;
+  const Json::Value document = JsonFileStore().ReadJson(path);
+  const Json::Value& list = json::Member(document, "Events");
+  const Json::ArrayIndex count = json::Size(list);
+  events.reserve(count);
+  for (Json::ArrayIndex i = 0; i < count; ++i) events.push_back(EventFromJson(list[i]));
+  return events;
+}
+
+MacroAreaBuild CTarvelUSBDevice::BuildMacroArea(const std::vector<int>& macros) const {
+  MacroAreaBuild build;
+  MacroLibrary library;
+  library.SetFolder(UserDataFolder());
+  library.LoadList();
+  if (library.size() == 0) return build;
+  build.haveMacros = true;
+
+  std::vector<std::vector<MacroEvent>> entries;
+  entries.reserve(macros.size());
+  for (int index : macros) entries.push_back(ReadEventFile(library.EventFilePath(index)));
+  build.totalLength = EventBlockLength(entries);
+  build.overflow = MacroOverflow(build.totalLength, MacroAreaCapacity());
+  if (build.overflow == 0) build.block = BuildEventBlock(entries);
+  return build;
+}
+
+void CTarvelUSBDevice::FillLeds(const LedColour& colour) {
+  std::lock_guard<std::mutex> lock(ledMutex_);
+  std::fill(ledColours_.begin(), ledColours_.end(), colour);
+}
+
+void CTarvelUSBDevice::SetLedColours(std::span<const LedColour> colours) {
+  std::lock_guard<std::mutex> lock(ledMutex_);
+  const std::size_t n = std::min(colours.size(), ledColours_.size());
+  std::copy(colours.begin(), colours.begin() + n, ledColours_.begin());
+}
+
+LightingClock::time_point CTarvelUSBDevice::LightingNow() const {
+  return clock_->Now();
+}
+
+intptr_t CTarvelUSBDevice::SendToWindow(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  return sink_ != nullptr ? sink_->Send(message, wParam, lParam) : 0;
+}
+
+// ---- notification interfaces ----
+
+CTarvelUSBDevice::NotifyPort& CTarvelUSBDevice::PortFor(uint16_t typeCode) const {
+  return *ports_[IsReceiverTypeCode(typeCode) ? 1 : 0];
+}
+
+int CTarvelUSBDevice::OpenNotifyInterface(const std::string& path, uint16_t typeCode) {
+  NotifyPort& port = PortFor(typeCode);
+  {
+    std::lock_guard<std::mutex> lock(port.lock);
+    port.open.store(false);
+    port.channel.Close();
+    if (port.channel.Open(path, true, true, true, false) == 1) port.open.store(true);
+  }
+  if (!port.listener.Running()) {
+    port.listener.Start([this, &port](const StopEvent& stop) { ListenerLoop(port, stop); });
+  }
+  return port.open.load() ? 1 : 0;
+}
+
+int CTarvelUSBDevice::ReopenNotifyInterface(const std::string& path, uint16_t typeCode) {
+  StopListener(PortFor(typeCode));
+  return OpenNotifyInterface(path, typeCode);
+}
+
+void CTarvelUSBDevice::CloseNotifyInterface(uint16_t typeCode) {
+  NotifyPort& port = PortFor(typeCode);
+  if (!port.open.load()) return;
+  StopListener(port);
+}
+
+bool CTarvelUSBDevice::NotifyInterfaceOpen(uint16_t typeCode) const {
+  return PortFor(typeCode).open.load();
+}
+
+void CTarvelUSBDevice::StopListener(NotifyPort& port) {
+  // Closing first releases a listener blocked in its read; it then finds the stop event.
+  {
+    std::lock_guard<std::mutex> lock(port.lock);
+    port.open.store(false);
+    port.channel.Close();
+  }
+  port.listener.Stop();
+}
+
+void CTarvelUSBDevice::ListenerLoop(NotifyPort& port, const StopEvent& stop) {
+  std::array<uint8_t, 512> report{};
+  while (!stop.IsSet()) {
+    if (!port.open.load()) {
+      stop.WaitFor(kIdlePoll);
+      continue;
+    }
+    uint32_t length = 0;
+    if (port.channel.Read(report.data(), report.size(), &length, hid::kInfinite) != 1 ||
+        length == 0) {
+      stop.WaitFor(kListenerRetry);
+      continue;
+    }
+    port.channel.UnpackInputReport(report.data(), length);
+    const uint16_t value = port.channel.FirstInputUsage();
+    DiagLine("接收到自动添加设备的同步信息要求  TEST");
+    OnNotification(value, port.source);
+  }
+  DiagLine(IsMouseOrKeyboard(Kind()) ? "MS 设备同步线程设定退出" : "MS设备同步线程设定退出");
+}
+
+// ---- the lighting thread ----
+
+void CTarvelUSBDevice::SetLightingClock(std::shared_ptr<LightingClock> clock) {
+  if (clock) clock_ = std::move(clock);
+}
+
+void CTarvelUSBDevice::StartLightingThread() {
+  if (lightingThread_.Running()) return;
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    lightingStopping_ = false;
+    wakePending_ = true;  // the first pass steps at once
+  }
+  lightingThread_.Start([this](const StopEvent& stop) { LightingLoop(stop); });
+}
+
+void CTarvelUSBDevice::StopLightingThread() {
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    lightingStopping_ = true;
+  }
+  wakeChanged_.notify_all();
+  lightingThread_.Stop();
+}
+
+void CTarvelUSBDevice::WakeLighting() {
+  {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    wakePending_ = true;
+  }
+  wakeChanged_.notify_all();
+}
+
+bool CTarvelUSBDevice::StopThreads() {
+  bool allEnded = true;
+  for (auto& port : ports_) {
+    const bool running = port->listener.Running();
+    {
+      std::lock_guard<std::mutex> lock(port->lock);
+      port->open.store(false);
+      port->channel.Close();
+    }
+    if (running && port->listener.Stop() == StopResult::TimedOut) allEnded = false;
+  }
+  if (lightingThread_.Running()) {
+    {
+      std::lock_guard<std::mutex> lock(wakeMutex_);
+      lightingStopping_ = true;
+    }
+    wakeChanged_.notify_all();
+    if (lightingThread_.Stop() == StopResult::TimedOut) allEnded = false;
+  }
+  return allEnded;
+}
+
+void CTarvelUSBDevice::RunLightingPass() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(animationMutex_);
+    LightingStep();
+  }
+  ShowLights();
+}
+
+// One tick is kLightingTick; an effect with an interval of n ticks steps every n ticks, and an
+// effect that does not change steps once per change. The thread sleeps in between.
+void CTarvelUSBDevice::LightingLoop(const StopEvent& stop) {
+  LightingClock& clock = *clock_;
+  const auto stopping = [&] { return lightingStopping_ || stop.IsSet(); };
+  std::unique_lock<std::mutex> lock(wakeMutex_);
+  LightingClock::time_point next{};
+  bool restart = true;  // step at once, then count from there
+  while (!stopping()) {
+    const bool idle = !commandChannel_.opened() || commandChannel_.lightHold();
+    if (idle) {
+      restart = true;
+      wakePending_ = false;
+      clock.WaitUntil(lock, wakeChanged_, clock.Now() + kIdlePoll,
+                      [&] { return wakePending_ || lightingStopping_; });
+      continue;
+    }
+    if (wakePending_) {
+      wakePending_ = false;
+      restart = true;
+    }
+    lock.unlock();
+    const int interval = std::max(0, LightingInterval());
+    const auto period =
+        interval * std::chrono::duration_cast<LightingClock::time_point::duration>(kLightingTick);
+    const auto now = clock.Now();
+    if (restart || (interval > 0 && now >= next)) {
+      RunLightingPass();
+      // A late pass does not make up for the steps it missed.
+      next = restart || next + period <= now ? now + period : next + period;
+      restart = false;
+    }
+    lock.lock();
+    if (stopping() || wakePending_) continue;
+    const auto deadline = interval > 0 ? next : LightingClock::time_point::max();
+    clock.WaitUntil(lock, wakeChanged_, deadline,
+                    [&] { return wakePending_ || lightingStopping_; });
+  }
+  lock.unlock();
+  DiagLine(IsKeyboard(Kind()) ? "KB灯光线程设定退出" : "MS灯光线程设定退出");
+}
+
+}  // namespace skarvel

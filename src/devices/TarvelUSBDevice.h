@@ -1,0 +1,518 @@
+// CTarvelUSBDevice: what every device object shares. One object stands for one connected device
+// (mouse, keyboard, mouse pad, headset) and owns its command channel, its two notification
+// interfaces, the state of its software light preview, and its worker threads (one lighting
+// thread, one listener per open notification interface). The classes CTarvelMouseDevice,
+// CTarvelKeyboardDevice, CTarvelMousePadDevice and CTarvelHS6533Device derive from it.
+//
+// The object reaches its page only through a DeviceView (DeviceView.h) and the window through a
+// MessageSink; both are handed in. The owner (the main window or the command-line tool):
+//   1. constructs the class, sets the identity (SetKind ... SetInterfaceEntry, SetView,
+//      SetMessageSink, SelectModelIndex) and calls BindDeviceControls;
+//   2. opens the command interfaces on commandChannel() under its ioLock, sets `opened` and
+//      SetConnectionMode, and opens the notification interfaces (OpenNotifyInterface);
+//   3. calls ReadAllFromDevice (which starts the lighting thread) or LoadProfile;
+//   4. calls the virtual operations from the UI thread while the device is connected;
+//   5. destroys the object, which stops every thread.
+//
+// For the derived classes, this header is the contract:
+//   - Override the virtual operations marked "device" (ReadAllFromDevice, LoadProfile,
+//     WriteProfileBlock, ...). The base versions do nothing and return 0 or empty results.
+//   - Override the hooks under "Hooks": LightingInterval and LightingStep (the effect the
+//     lighting thread runs), OnNotification (device reports other than 0x0401; call the base for
+//     0x0401), StatusReadChecksLink, ProfileData.
+//   - Use the helpers under "Helpers" for what mouse and keyboard share: key-slot discovery, the
+//     key table image with macro renumbering, the used macros, the macro area block and its
+//     capacity rule, data folder paths, the link check, the light-hold flag.
+//   - Call WakeLighting() whenever what LightingInterval or LightingStep read has changed (the
+//     effect, its speed, its colours): a still effect (interval 0) is stepped only then.
+//   - Call StopThreads() first thing in the destructor: the threads call the hooks, which must
+//     not run while the derived part is being destroyed.
+//
+// Threads. Everything runs on the UI thread except: the lighting thread (LightingStep,
+// ShowLights, the light-hold and `opened` checks), the listeners (OnNotification), and the
+// window's lighting synchronisation (commands and the light-hold flag). Command I/O is
+// serialised by the channel's locks. ledColours, currentLight and the identity counts are
+// guarded here, so any thread may use their accessors; the animation state (animation(), glow,
+// ring) belongs to the lighting thread, which holds AnimationLock() while it steps; other threads
+// take that lock to change it. The rest (identity strings, deviceInfo, the key table image, the
+// key-slot map, the profile) is UI-thread state: a hook on a worker thread that needs it, or
+// needs any control, hands its work to the UI thread with View().RunOnUiThread, and otherwise
+// uses only DeviceView's thread-safe subset.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/DeviceView.h"
+#include "devices/KeyTableImage.h"
+#include "devices/LedColour.h"
+#include "devices/LightingClock.h"
+#include "devices/SoftwareLighting.h"
+#include "devices/catalogue/Catalogue.h"
+#include "hid/HidBackend.h"
+#include "hid/HidChannel.h"
+#include "macros/MacroEvent.h"
+#include "platform/Threads.h"
+#include "profiles/ProfileRecords.h"
+#include "protocol/CommandChannel.h"
+
+namespace skarvel {
+
+class CBasicProfiledata;
+class MessageSink;
+
+// The device-information block (34 bytes, read with ReadDeviceInfo). The firmware owns the bytes
+// not named here.
+inline constexpr std::size_t kDeviceInfoSize = 34;
+static_assert(kDeviceInfoSize == CommandChannel::kDeviceInfoSize);
+namespace DeviceInfoByte {
+constexpr std::size_t kKeySlots = 5;            // slots in the key table, 3 bytes each
+constexpr std::size_t kMacroUnits = 6;          // macro area size in units of 128 bytes
+constexpr std::size_t kSensorId = 9;            // mouse, 16 bits
+constexpr std::size_t kSensitivityStep = 11;    // mouse: counts per slider step
+constexpr std::size_t kSensitivitySteps = 12;   // mouse, 16 bits: slider maximum
+constexpr std::size_t kLowestSensitivity = 14;  // mouse, 16 bits
+constexpr std::size_t kMacroUnitSize = 128;
+static_assert(kLowestSensitivity + 2 <= kDeviceInfoSize);
+}  // namespace DeviceInfoByte
+
+// The status block of ReadStatus.
+inline constexpr std::size_t kStatusSize = 6;
+namespace StatusByte {
+constexpr std::size_t kBattery = 0;  // percent
+constexpr std::size_t kPower = 1;    // 0 powered, 1 charging, 2 on battery
+constexpr std::size_t kLink = 3;     // overwritten: 1 wireless, 0 wired
+constexpr std::size_t kReport = 4;   // sent to the window with message 0x0D01
+constexpr std::size_t kPhone = 5;    // phone type for the indicator variant 3
+static_assert(kPhone < kStatusSize);
+}  // namespace StatusByte
+
+// The light record as four 32-bit words (the form the panels and the lighting synchronisation
+// exchange): bytes 0-3, 4-7, 8-11, 12-15, little-endian within a word.
+namespace LightInfoByte {
+constexpr std::size_t kSelectItem = 0;
+constexpr std::size_t kLight = 1;
+constexpr std::size_t kSpeed = 2;
+constexpr std::size_t kFx = 3;
+constexpr std::size_t kMultiColor = 4;
+constexpr std::size_t kRed = 5;
+constexpr std::size_t kGreen = 6;
+constexpr std::size_t kBlue = 7;
+constexpr std::size_t kSpare = 8;  // 3 bytes
+constexpr std::size_t kZZCCLedMode = 11;
+constexpr std::size_t kCustomGroup = 12;
+constexpr std::size_t kOldLedmode = 13;
+constexpr std::size_t kSize = 16;  // bytes 14 and 15 are padding
+}  // namespace LightInfoByte
+using LightInfoWords = std::array<uint32_t, 4>;
+LightInfoWords LightInfoToWords(const LightInfoRecord& record);
+LightInfoRecord LightInfoFromWords(const LightInfoWords& words);
+
+// The audio-light record as three 32-bit words: bytes 0 to 8 in field order (AudioMode, BkColorR,
+// BkColorG, BkColorB, FgColorR, FgColorG, FgColorB, SevenColorFlags, ColorTypeFlags); of the last
+// word only the low byte counts.
+using AudioLightWords = std::array<uint32_t, 3>;
+AudioLightWords AudioLightToWords(const AudioLightInfoRecord& record);
+AudioLightInfoRecord AudioLightFromWords(const AudioLightWords& words);
+
+// The per-LED record of a custom light group (14 bytes each, their meaning is the light effect
+// model's).
+using CustomLedRecord = std::array<uint8_t, 14>;
+
+// The function pages of SwitchFunction, as the window's tab buttons number them.
+namespace FunctionType {
+constexpr int kLight = 1;      // "deng_Op_tab"
+constexpr int kKey = 2;        // "key_Op_tab"
+constexpr int kMacro = 3;      // "macro_Op_tab"
+constexpr int kSystem = 4;     // "system_Op_tab"
+constexpr int kCursor = 5;     // "cursor_Op_tab"
+constexpr int kVoice = 6;      // "6533_voice_Op_tab"
+constexpr int kMagic = 7;      // "magic_Op_tab"
+constexpr int kVirtual71 = 8;  // "Virtual7.1_Op_tab"
+}  // namespace FunctionType
+
+// UI timers of the selector item (DeviceView::StartItemTimer).
+namespace ItemTimer {
+constexpr int kRepaint = 1000;
+constexpr int kAttach = 1001;
+constexpr int kResync = 1002;
+constexpr int kStatus = 1005;
+constexpr int kLinkWatch = 1007;
+}  // namespace ItemTimer
+
+// Device notifications the base handles itself.
+inline constexpr uint16_t kNotifyResync = 0x0401;
+
+// Which notification interface a report came from.
+enum class NotifySource { kWired = 0, kReceiver = 1 };
+
+// The arguments of WriteProfileBlock. Every class takes what its block holds: the mouse all five
+// (profile, byte 0, byte 59, screen size), the keyboard profile and firstValue, the mouse pad and
+// headset the profile.
+struct ProfileBlockArgs {
+  int profile = 0;
+  int firstValue = 0;   // byte 0 of the block: 0 in every call
+  int secondValue = 1;  // mouse byte 59: 1 in every call
+  int screenWidth = 0;
+  int screenHeight = 0;
+};
+
+// What applying a whole profile (or the factory settings) came to, and the message the caller
+// shows: "message_text_16" formatted with `messageNumber` (the macros do not fit: nothing more
+// was written), "message_text_7" (the macro area could not be written; the rest went on), or no
+// message.
+struct ProfileApplyResult {
+  int result = 1;          // 1 everything was sent, 0 the order stopped
+  std::string messageKey;  // empty: nothing to show
+  int messageNumber = -1;  // -1: the message takes no number
+
+  friend bool operator==(const ProfileApplyResult&, const ProfileApplyResult&) = default;
+};
+
+// The macro area for a list of macros (BuildMacroArea).
+struct MacroAreaBuild {
+  bool haveMacros = false;      // the macro list could be read and is not empty
+  std::size_t totalLength = 0;  // 16 + 6 x macros + 4 x events
+  int overflow = 0;             // MacroOverflow against the device's macro area
+  std::vector<uint8_t> block;   // what to write; empty when nothing is to be written
+};
+
+class CTarvelUSBDevice {
+ public:
+  // The channels are built over `backend`, which must outlive the object. A null view is
+  // replaced by a NullDeviceView.
+  explicit CTarvelUSBDevice(hid::HidBackend& backend, DeviceView* view = nullptr);
+  virtual ~CTarvelUSBDevice();
+  CTarvelUSBDevice(const CTarvelUSBDevice&) = delete;
+  CTarvelUSBDevice& operator=(const CTarvelUSBDevice&) = delete;
+
+  // The UI library's class name: "TarvelUSBDevice" for the base and the mouse.
+  virtual std::string_view ClassName() const { return "TarvelUSBDevice"; }
+
+  // ---- virtual operations, in slot order ----
+
+  // 1. Paints every LED button white before the first lighting step.
+  virtual void BindDeviceControls();
+  // 2. Device: profile values (light, key list) into the model and the panels.
+  virtual void ApplyProfileToModel() {}
+  // 3-9. The shared light steps: each fills every LED from `light` and the animation state.
+  // Called by the class's LightingStep with the lighting thread holding AnimationLock().
+  virtual void StepSpectrumBreath(const LightInfoRecord& light);
+  virtual void StepCycleBreath(const LightInfoRecord& light);
+  virtual void StepStatic(const LightInfoRecord& light);
+  virtual void StepSpectrum(const LightInfoRecord& light);
+  virtual void StepBlink(const LightInfoRecord& light);
+  virtual void StepCycleBlink(const LightInfoRecord& light);
+  virtual void StepOff(const LightInfoRecord& light);
+  // 10. While lighting is enabled, paints ledColours onto the "light_" buttons. Called by the
+  // lighting thread after each step and by the window's repaint timer 1000, so it may run on
+  // both at once.
+  virtual void ShowLights();
+  // 11, 12. One LED's entry; an index outside 0 .. ledCount - 1 changes nothing and reads as 0.
+  virtual void SetLedColour(int index, const LedColour& value);
+  virtual LedColour GetLedColour(int index) const;
+  // 13. Device: device information, key table and configuration read back, threads started.
+  virtual int ReadAllFromDevice() { return 0; }
+  // 14. Device: the current profile block read again.
+  virtual int ReadConfigFromDevice() { return 0; }
+  // 15. The status read: nothing unless `opened` and (with StatusReadChecksLink) QueryLink; the
+  // 6 status bytes with byte 3 := 1 wireless / 0 wired go to the power indicator, byte 4 to the
+  // window as message 0x0D01 (sent and waited for). Returns the ReadStatus result, 0 when nothing
+  // was read (also while status reading is suspended).
+  virtual int ReadStatus();
+  // 16. True when `opened`, wireless and QueryLink succeeds.
+  virtual bool IsLinkUp();
+  // 17. Device: the current profile file into the model and the panels.
+  virtual int LoadProfile() { return 0; }
+  // 18. Device: the model into the page's controls.
+  virtual void RefreshPanels() {}
+  // 19. Device: keys that play a macro the list no longer has get their default back.
+  virtual void RepairMacroKeys() {}
+  // 20. Device: the factory profile into the model (and saved, and shown).
+  virtual int LoadFactoryProfile() { return 0; }
+  // 21. Device: the macros the keys play, in order of first use (UsedMacrosOf).
+  virtual std::vector<int> UsedMacros() { return {}; }
+  // 22-25. Device: the writes. Key tables: 1 or 0. Macros: 0 written or nothing to write, -1
+  // failure, positive: the macros do not fit (by that many events, MacroOverflow). Profile
+  // block: 1 or 0.
+  virtual int WriteKeyTable(int page, const std::vector<KeyAssignmentEntry>& keys);
+  virtual int WriteKeyTableFromProfile(int page);
+  virtual int WriteMacros(const std::vector<int>& macros);
+  virtual int WriteProfileBlock(const ProfileBlockArgs& args);
+  // 26. Device: light modes, presets and macro names for the panels.
+  virtual void LoadLightPresets() {}
+  // 27. Replaces the logical-key-to-slot map.
+  virtual void SetKeySlotMap(const std::vector<uint8_t>& map);
+  // 28-31. The reactive glow of one key (0 to 169) decayed by GlowDecay and returned (0 for a key
+  // out of range); the ring lights the first nine keys; the ring turns; everything cleared.
+  virtual uint8_t GlowStep(int key, int variant);
+  virtual void GlowFromRing();
+  virtual void RotateRing(int direction);
+  virtual void ClearGlow();
+  // 32, 33. Shows a function page (FunctionType) on "device_function_switch" and
+  // "device_key_function_switch"; nothing but the stored type when either tab layout is missing.
+  virtual void SwitchFunction(int type);
+  virtual int CurrentFunction() const { return currentFunction_.load(); }
+  // 34. The current profile file: user data folder + profileFileName + ".Json" (empty when the
+  // name is not a plain file name). Also hands the paths to ProfileData(), when there is one.
+  virtual std::string ProfileFilePath();
+  // 35. Device: the current profile's name.
+  virtual std::string ProfileName() { return {}; }
+  // 36. Device: the model into the current profile file. Base: saves ProfileData(); 1 saved.
+  virtual int SaveProfile();
+  // 37, 38.
+  virtual void SelectModelIndex(int index) { modelIndex_.store(index); }
+  virtual int ModelIndex() const { return modelIndex_.load(); }
+  // 39. Stores currentLight from its four words and wakes the lighting thread.
+  virtual void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+  // 40. Stores the audio-light record (of w2 only the low byte) and hands it to the light panel.
+  virtual void SetAudioLight(uint32_t w0, uint32_t w1, uint32_t w2);
+  // 41. Reads the record back from the light panel, stores and returns it. `flag` is carried for
+  // the callers; the panel returns the same record either way.
+  virtual AudioLightInfoRecord GetAudioLight(int flag);
+  // 42. Stores selectedKey; the mouse and keyboard also show the key's entry.
+  virtual void SelectKey(int key) { selectedKey_.store(key); }
+  // The first two operations every class adds: binds the function panels of the page; returns
+  // currentLight's four words.
+  virtual void BuildPage() {}
+  virtual LightInfoWords GetLightInfoWords() const;
+
+  // Applying a whole profile, in the order the window uses (WriteProfileBlock(0, 0, 1, w, h),
+  // UsedMacros, WriteMacros: a positive result stops with "message_text_16", -1 goes on with
+  // "message_text_7"; then WriteKeyTableFromProfile(0)). Restoring the factory settings:
+  // LoadFactoryProfile, WriteKeyTableFromProfile(0), WriteProfileBlock(0, 0, 1, w, h). A class
+  // whose order differs overrides them.
+  virtual ProfileApplyResult ApplyWholeProfile(int screenWidth, int screenHeight);
+  virtual ProfileApplyResult RestoreFactorySettings(int screenWidth, int screenHeight);
+
+  // ---- identity and settings of the owner (UI thread, before the threads start) ----
+
+  void SetKind(int32_t kind, int32_t subKind = 0);
+  int32_t Kind() const { return kind_.load(); }
+  int32_t SubKind() const { return subKind_; }
+  void SetProfileFileName(const std::string& name) { profileFileName_ = name; }
+  const std::string& ProfileFileName() const { return profileFileName_; }
+  void SetPageLayout(const std::string& layout) { pageLayout_ = layout; }
+  const std::string& PageLayout() const { return pageLayout_; }
+  void SetLightFileBase(const std::string& base) { lightFileBase_ = base; }
+  const std::string& LightFileBase() const { return lightFileBase_; }
+  void SetKindName(const std::string& name) { kindName_ = name; }
+  const std::string& KindName() const { return kindName_; }
+  void SetKeyCount(int32_t count) { keyCount_.store(count < 0 ? 0 : count); }
+  int32_t KeyCount() const { return keyCount_.load(); }
+  // Resizes ledColours and the custom records and zeroes every entry.
+  void SetLedCount(int32_t count);
+  int32_t LedCount() const;
+  // Also forwarded to the view's power indicator.
+  void SetHasPowerIndicator(int32_t has);
+  int32_t HasPowerIndicator() const { return hasPowerIndicator_.load(); }
+  void SetCatalogueRow(int32_t row) { catalogueRow_ = row; }
+  int32_t CatalogueRow() const { return catalogueRow_; }
+  void SetInterfaceEntry(const DeviceCatalogEntry& entry) { interfaceEntry_ = entry; }
+  const DeviceCatalogEntry& InterfaceEntry() const { return interfaceEntry_; }
+  // The page (and its panels and selector item). Only while no thread of the device runs.
+  void SetView(DeviceView* view);
+  DeviceView& View() const { return *view_.load(); }
+  // Where message 0x0D01 (and the classes' 0x0D00) go; none by default.
+  void SetMessageSink(MessageSink* sink) { sink_ = sink; }
+  // The window's lighting switch: stored; switching on a keyboard (kind 1) sends RestoreLight.
+  void SetLightEnabled(int32_t on);
+  int32_t LightEnabled() const { return lightEnabled_.load(); }
+  // The window-active flag: the repaint timer 1000 repaints the preview only while it is set.
+  void SetWindowActive(bool on) { windowActive_.store(on); }
+  bool WindowActive() const { return windowActive_.load(); }
+  // The window suspends the status reading while it is hidden in the tray.
+  void SetStatusReadingEnabled(bool on) { statusReading_.store(on); }
+  bool StatusReadingEnabled() const { return statusReading_.load(); }
+
+  CommandChannel& commandChannel() { return commandChannel_; }
+  int32_t SelectedKey() const { return selectedKey_.load(); }
+  LightInfoRecord CurrentLight() const;
+  AudioLightInfoRecord AudioLight() const;
+  const std::vector<uint8_t>& KeySlotMap() const { return keySlotOfButton_; }
+  std::vector<LedColour> LedColours() const;
+
+  // ---- notification interfaces ----
+
+  // Receiver type codes (6, 9) select the receiver interface, the others the wired one. Open
+  // closes the interface first, opens `path` (read, write) under the interface's lock, and
+  // starts its listener; 1 when the interface is open. A failed open leaves the listener idle.
+  int OpenNotifyInterface(const std::string& path, uint16_t typeCode);
+  // Stops the listener and closes the interface first, then opens as above.
+  int ReopenNotifyInterface(const std::string& path, uint16_t typeCode);
+  // When open: closes the interface (which releases a listener blocked in its read), clears the
+  // open flag, and stops the listener.
+  void CloseNotifyInterface(uint16_t typeCode);
+  bool NotifyInterfaceOpen(uint16_t typeCode) const;
+
+  // ---- threads ----
+
+  // Starts the lighting thread unless it runs (ReadAllFromDevice calls it every time).
+  void StartLightingThread();
+  void StopLightingThread();
+  bool LightingThreadRunning() const { return lightingThread_.Running(); }
+  // Tells the lighting thread that the effect, its settings or the hold flag changed.
+  void WakeLighting();
+  // Closes both notification interfaces, stops their listeners and the lighting thread; each
+  // thread is waited for up to 1000 ms. True when every thread ended in time.
+  bool StopThreads();
+  // The time source of the lighting thread; only while it does not run.
+  void SetLightingClock(std::shared_ptr<LightingClock> clock);
+
+ protected:
+  // ---- hooks ----
+
+  // Lighting ticks (kLightingTick) between two steps of the current effect; 0 for an effect
+  // that does not change (stepped once after every WakeLighting). Base: 0.
+  virtual int LightingInterval() { return 0; }
+  // One step of the current effect: fills ledColours (usually through a Step* operation).
+  // Runs on the lighting thread with AnimationLock() held. Base: StepOff.
+  virtual void LightingStep();
+  // A report of a notification interface (its first usage value), on the listener's thread.
+  // Base: 0x0401 starts UI timer 1002 (50 ms for mouse and keyboard, 500 ms for the others);
+  // other values are ignored. Classes call the base for 0x0401.
+  virtual void OnNotification(uint16_t value, NotifySource source);
+  // Whether ReadStatus asks QueryLink first: mouse and keyboard (kinds 1, 2) do.
+  virtual bool StatusReadChecksLink() const;
+  // The class's profile object; none in the base.
+  virtual CBasicProfiledata* ProfileData() { return nullptr; }
+
+  // ---- helpers ----
+
+  // Data folders. The user data folder of the kind (created on every call); the factory
+  // profile file; the light preset list; the macro list file of the kind ("macro.config").
+  std::string UserDataFolder() const;
+  std::string FactoryProfilePath() const;
+  std::string LightConfigPath() const;
+
+  // The usual link check before a command sequence: `opened`, and in wireless mode QueryLink.
+  bool LinkUsable();
+  // Clears the light-hold flag (read-back of the configuration) and wakes the lighting thread.
+  void ClearLightHold();
+
+  // The device-information block as last stored; the slot count (cut to what a key table can
+  // hold) and the macro area size in bytes.
+  const std::array<uint8_t, kDeviceInfoSize>& DeviceInfo() const { return deviceInfo_; }
+  std::array<uint8_t, kDeviceInfoSize>& MutableDeviceInfo() { return deviceInfo_; }
+  std::size_t KeySlotCount() const;
+  std::size_t MacroAreaCapacity() const;
+  uint16_t DeviceInfo16(std::size_t offset) const;
+
+  // The key table image as last read (512 bytes).
+  const std::array<uint8_t, kKeyTableImageSize>& KeyTableImage() const { return keyTableImage_; }
+  std::array<uint8_t, kKeyTableImageSize>& MutableKeyTableImage() { return keyTableImage_; }
+
+  // Key-slot discovery over KeyTableImage() and KeySlotCount(); replaces the key-slot map.
+  void DiscoverKeySlots(std::span<const KeyAssignment> defaults, uint8_t noSlot);
+  // The number of macros in the kind's macro list (0 when it cannot be read).
+  std::size_t MacroListCount() const;
+  // The macros `keys` play through the key-slot map, in order of first use.
+  std::vector<int> UsedMacrosOf(const std::vector<KeyAssignmentEntry>& keys, uint8_t noSlot);
+  // The key table image to write for `keys` (macro renumbering, defaults for missing macros).
+  KeyTableBuild BuildKeyTableFor(const std::vector<KeyAssignmentEntry>& keys, uint8_t noSlot);
+  // The macro area for `macros` (macro list indices) against the device's capacity: the events
+  // of each macro's ".mac" file (an index without a readable file gives an entry without
+  // events), the total length, the overflow, and the block when it fits.
+  MacroAreaBuild BuildMacroArea(const std::vector<int>& macros) const;
+  // The events of the "Events" array of a macro or recoil file, every element counted.
+  static std::vector<MacroEvent> ReadEventFile(const std::string& path);
+
+  // The LEDs. FillLeds gives every LED one colour.
+  void FillLeds(const LedColour& colour);
+  void SetLedColours(std::span<const LedColour> colours);
+  void StoreCurrentLight(const LightInfoRecord& light);
+  void StoreAudioLight(const AudioLightInfoRecord& record);
+  // The per-LED custom records of the custom light groups; guarded by CustomEffectLock().
+  std::vector<CustomLedRecord>& CustomColours() { return customColours_; }
+
+  // The animation state. The lighting thread holds AnimationLock() while it steps.
+  std::recursive_mutex& AnimationLock() { return animationMutex_; }
+  LightAnimation& Animation() { return animation_; }
+  std::array<uint8_t, kGlowCount>& Glow() { return glow_; }
+  std::array<uint8_t, kRingSize>& Ring() { return ring_; }
+  // The two locks of the light effect file steps and of the per-LED custom effects.
+  std::mutex& EffectLock() { return effectLock_; }
+  std::mutex& CustomEffectLock() { return customEffectLock_; }
+  // The lighting clock's time (for blink toggles and the like).
+  LightingClock::time_point LightingNow() const;
+
+  // A message to the window, sent and waited for; 0 without a sink.
+  intptr_t SendToWindow(uint32_t message, intptr_t wParam, intptr_t lParam);
+  MessageSink* Sink() const { return sink_; }
+
+ private:
+  struct NotifyPort;
+  NotifyPort& PortFor(uint16_t typeCode) const;
+  void ListenerLoop(NotifyPort& port, const StopEvent& stop);
+  void StopListener(NotifyPort& port);
+  void LightingLoop(const StopEvent& stop);
+  void RunLightingPass();
+  int ResyncDelayMs() const;
+
+  hid::HidBackend& backend_;
+  CommandChannel commandChannel_;
+  NullDeviceView nullView_;
+  std::atomic<DeviceView*> view_;
+  MessageSink* sink_ = nullptr;
+
+  // Identity.
+  std::atomic<int32_t> kind_{0};
+  int32_t subKind_ = 0;
+  std::string profileFileName_;
+  std::string pageLayout_;
+  std::string lightFileBase_;
+  std::string kindName_;
+  std::atomic<int32_t> keyCount_{0};
+  std::atomic<int32_t> hasPowerIndicator_{0};
+  std::atomic<int32_t> modelIndex_{0};
+  int32_t catalogueRow_ = -1;
+  DeviceCatalogEntry interfaceEntry_;
+
+  // Device state.
+  std::array<uint8_t, kDeviceInfoSize> deviceInfo_{};
+  std::array<uint8_t, kKeyTableImageSize> keyTableImage_{};
+  std::vector<uint8_t> keySlotOfButton_;
+  std::atomic<int32_t> currentFunction_{1};
+  std::atomic<int32_t> lightEnabled_{1};
+  std::atomic<int32_t> selectedKey_{-1};
+  std::atomic<bool> windowActive_{false};
+  std::atomic<bool> statusReading_{true};
+
+  mutable std::mutex lightMutex_;  // currentLight_, audioLight_
+  LightInfoRecord currentLight_;
+  AudioLightInfoRecord audioLight_;
+
+  mutable std::mutex ledMutex_;  // ledColours_ and its size
+  std::vector<LedColour> ledColours_;
+  std::vector<CustomLedRecord> customColours_;
+
+  std::recursive_mutex animationMutex_;
+  LightAnimation animation_;
+  std::array<uint8_t, kGlowCount> glow_{};
+  std::array<uint8_t, kRingSize> ring_{};
+  std::mutex effectLock_;
+  std::mutex customEffectLock_;
+
+  // Notification interfaces: [0] wired, [1] receiver.
+  std::array<std::unique_ptr<NotifyPort>, 2> ports_;
+
+  // The lighting thread.
+  std::shared_ptr<LightingClock> clock_;
+  std::mutex wakeMutex_;
+  std::condition_variable wakeChanged_;
+  bool wakePending_ = false;
+  bool lightingStopping_ = false;
+  WorkerThread lightingThread_;
+};
+
+}  // namespace skarvel

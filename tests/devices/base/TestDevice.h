@@ -1,0 +1,62 @@
+// A device class for the tests of the base: it runs one configurable effect, records the
+// notifications it is handed, and opens the protected helpers to the tests.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "devices/TarvelUSBDevice.h"
+
+namespace skarvel::test {
+
+class TestDevice : public CTarvelUSBDevice {
+ public:
+  using CTarvelUSBDevice::CTarvelUSBDevice;
+  ~TestDevice() override { StopThreads(); }
+
+  std::atomic<int> interval{0};
+  std::atomic<int> steps{0};
+
+  std::vector<std::pair<uint16_t, NotifySource>> Notifications() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notifications_;
+  }
+
+  using CTarvelUSBDevice::BuildKeyTableFor;
+  using CTarvelUSBDevice::BuildMacroArea;
+  using CTarvelUSBDevice::ClearLightHold;
+  using CTarvelUSBDevice::DiscoverKeySlots;
+  using CTarvelUSBDevice::FactoryProfilePath;
+  using CTarvelUSBDevice::Glow;
+  using CTarvelUSBDevice::KeySlotCount;
+  using CTarvelUSBDevice::LightConfigPath;
+  using CTarvelUSBDevice::MacroAreaCapacity;
+  using CTarvelUSBDevice::MutableDeviceInfo;
+  using CTarvelUSBDevice::MutableKeyTableImage;
+  using CTarvelUSBDevice::Ring;
+  using CTarvelUSBDevice::UsedMacrosOf;
+  using CTarvelUSBDevice::UserDataFolder;
+
+ protected:
+  int LightingInterval() override { return interval.load(); }
+  void LightingStep() override {
+    ++steps;
+    StepStatic(CurrentLight());
+  }
+  void OnNotification(uint16_t value, NotifySource source) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      notifications_.emplace_back(value, source);
+    }
+    CTarvelUSBDevice::OnNotification(value, source);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<uint16_t, NotifySource>> notifications_;
+};
+
+}  // namespace skarvel::test
