@@ -1,0 +1,171 @@
+// The settings the window's event routing and the command-line tool change: store-and-send and
+// store-only, as the system page, the light panel and the key panel use them.
+#include "devices/keyboard/TarvelKeyboardDevice.h"
+
+namespace skarvel {
+
+namespace {
+
+std::string_view OptionControl(KeyboardOption option) {
+  switch (option) {
+    case KeyboardOption::kWinLock:
+      return "winlockflag_option";
+    case KeyboardOption::kWFlag:
+      return "wflag_option";
+    case KeyboardOption::kKey6:
+      break;
+  }
+  return "6flag_option";
+}
+
+uint16_t& OptionFlag(KeyboardSystemStages& stages, KeyboardOption option) {
+  switch (option) {
+    case KeyboardOption::kWinLock:
+      return stages.WinFlag;
+    case KeyboardOption::kWFlag:
+      return stages.WFlag;
+    case KeyboardOption::kKey6:
+      break;
+  }
+  return stages.Key6Flag;
+}
+
+}  // namespace
+
+KeyboardSettingResult CTarvelKeyboardDevice::StoreAndSend() {
+  KeyboardSettingResult result;
+  result.accepted = true;
+  result.saved = SaveProfile();
+  result.sent = WriteProfileBlock(ProfileBlockArgs{});
+  return result;
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::StoreOnly() {
+  KeyboardSettingResult result;
+  result.accepted = true;
+  result.saved = SaveProfile();
+  return result;
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::ChangeOption(KeyboardOption option, bool on) {
+  if (!EnsureProfileLoaded()) return {};
+  OptionFlag(systemStages_, option) = on ? 1 : 0;
+  profile_.SetSystemStages(systemStages_);
+  View().SetSelected(OptionControl(option), on, false);
+  return StoreAndSend();
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::ChangeReportRate(int index) {
+  if (index < 0 || index >= kKeyboardReportRateCount || !EnsureProfileLoaded()) return {};
+  ShowReportRate(index);
+  systemStages_.PollingRate = static_cast<uint16_t>(index);
+  profile_.SetSystemStages(systemStages_);
+  return StoreAndSend();
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::StoreRepeatDelay(int n) {
+  if (n < 0 || n >= kKeyboardRepeatDelayCount || !EnsureProfileLoaded()) return {};
+  ShowRepeatDelay(n);
+  systemStages_.RepeatDelay = static_cast<uint16_t>(n);
+  profile_.SetSystemStages(systemStages_);
+  return StoreOnly();
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::StoreRepeatRate(int value) {
+  if (value < 0 || value > 0xFFFF || !EnsureProfileLoaded()) return {};
+  systemStages_.Repeat = static_cast<uint16_t>(value);
+  profile_.SetSystemStages(systemStages_);
+  return StoreOnly();
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::StoreKeyAssignment(int key,
+                                                                const KeyAssignment& assignment) {
+  if (!EnsureProfileLoaded() || key < 0 || static_cast<std::size_t>(key) >= keyList_.size()) {
+    return {};
+  }
+  keyList_[static_cast<std::size_t>(key)].current = assignment;
+  profile_.SetKeyList(keyList_);
+  View().RefreshKeyList(keyList_);
+  return StoreOnly();
+}
+
+int CTarvelKeyboardDevice::WriteKeysAndMacros() {
+  if (!EnsureProfileLoaded()) return -1;
+  profile_.SetKeyList(keyList_);
+  SaveProfile();
+  const int macros = WriteMacros(UsedMacros());
+  if (macros > 0) return macros;
+  const int keys = WriteKeyTableFromProfile(0);
+  return macros == 0 && keys == 1 ? 0 : -1;
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::ApplyLight(const LightInfoRecord& record) {
+  if (!EnsureProfileLoaded()) return {};
+  ClearLightHold();
+  const LightInfoWords words = LightInfoToWords(record);
+  SetLightInfoWords(words[0], words[1], words[2], words[3]);
+  KeyboardSettingResult result;
+  result.accepted = true;
+  result.saved = SaveProfile();
+  ApplyProfileToModel();
+  result.sent = WriteProfileBlock(ProfileBlockArgs{});
+  return result;
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::ChangeCustomGroup(int group) {
+  if (group < 0 || group > kHighestCustomGroup || !EnsureProfileLoaded()) return {};
+  profile_.SetCustomGroup(group);
+  SaveProfile();
+  LightInfoRecord light = CurrentLight();
+  light.CustomGroup = static_cast<uint8_t>(group);
+  const LightInfoWords words = LightInfoToWords(light);
+  SetLightInfoWords(words[0], words[1], words[2], words[3]);
+  KeyboardSettingResult result = StoreAndSend();
+  TakeCustomGroupColours(group);
+  WriteCustomColours();
+  return result;
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::FillCustomColours(bool on) {
+  if (!EnsureProfileLoaded()) return {};
+  const LightInfoRecord light = CurrentLight();
+  const LedColour colour =
+      on ? LedColour{light.Red, light.Green, light.Blue, 255} : LedColour{0, 0, 0, 255};
+  FillLeds(colour);
+  WakeLighting();
+  KeyboardSettingResult result;
+  result.accepted = true;
+  result.sent = WriteCustomColours();
+  const int group = View().SelectedCustomGroup();
+  if (group >= 0) {
+    std::vector<CustomKeyColour> colours(
+        static_cast<std::size_t>(LedCount()),
+        {colour.red, colour.green, colour.blue, colour.brightness});
+    profile_.SetCustomColours(group, colours);
+    result.saved = SaveProfile();
+  }
+  return result;
+}
+
+KeyboardSettingResult CTarvelKeyboardDevice::StoreKeyColours(
+    int group, const std::vector<std::pair<int, Rgb>>& colours) {
+  if (group < 0 || group > kHighestCustomGroup || !EnsureProfileLoaded()) return {};
+  const int count = LedCount();
+  for (const auto& [key, colour] : colours) {
+    if (key < 0 || key >= count) return {};
+  }
+  std::vector<CustomKeyColour> stored = profile_.GetCustomColours(group, count);
+  for (const auto& [key, colour] : colours) {
+    stored[static_cast<std::size_t>(key)] = {colour.red, colour.green, colour.blue, 255};
+  }
+  profile_.SetCustomColours(group, stored);
+  KeyboardSettingResult result = StoreOnly();
+  const LightInfoRecord light = CurrentLight();
+  if (light.SelectItem == kCustomColourEffect && light.CustomGroup == group) {
+    TakeCustomGroupColours(group);
+    result.sent = WriteCustomColours();
+  }
+  return result;
+}
+
+}  // namespace skarvel

@@ -1,0 +1,308 @@
+// CTarvelKeyboardDevice: the device object of the gaming keyboard with per-key lighting, by cable
+// or through its 2.4 GHz receiver. Besides what the mouse does (key table, macros, profile block)
+// it reads where each key's light sits, reads and writes the per-key colours of the custom light
+// groups, streams light frames for the two effects the computer renders (music, colour data),
+// follows key presses for the reactive effects, and shows the keyboard's options (Windows-key
+// lock, W flag, 6-key rollover, report rate, key repeat).
+//
+// Owners use it as the base describes (TarvelUSBDevice.h). On top of the base operations it
+// offers what the window's event routing and the command-line tool call, so that neither repeats
+// the sequences:
+//
+//   store-and-send (the model changes, the profile file is saved, then the profile block is
+//   written to profile 0 of the keyboard):
+//     "winlockflag_option"        ChangeOption(KeyboardOption::kWinLock, on)
+//     "wflag_option"              ChangeOption(KeyboardOption::kWFlag, on)
+//     "6flag_option"              ChangeOption(KeyboardOption::kKey6, on)
+//     "polling_rate_option_" + N  ChangeReportRate(N)
+//     the light panel             ApplyLight(record) (or SetLightInfoWords, SaveProfile,
+//                                 ApplyProfileToModel, WriteProfileBlock, as the panel does)
+//     custom group list           ChangeCustomGroup(g)
+//   store-only (the profile file is saved; nothing goes to the keyboard):
+//     "repeat_delay_check_" + N   StoreRepeatDelay(N)
+//     "repeat_rate_slider"        StoreRepeatRate(value)
+//     a key assignment            StoreKeyAssignment(key, assignment) (sent by the key save or
+//                                 ApplyWholeProfile)
+//     a custom group's colours    StoreKeyColours(group, colours) (sent at once when the group
+//                                 is the one the custom effect shows)
+//   per-key colours: SetKeyColour (a key clicked on the light page), FillCustomColours (the
+//   light panel's "custom_bright_color_btn" / "custom_off_color_btn").
+//
+// Every store operation first makes sure the current profile file is loaded (a profile that was
+// never loaded is never saved over).
+//
+// Threads: as the base. The lighting thread runs the preview on the device light copy and streams
+// the light frames; the listeners follow key presses and profile switches (the block image and
+// the device light copy are guarded here) and hand RefreshPanels to the UI thread. Everything
+// else is UI-thread state.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "devices/TarvelUSBDevice.h"
+#include "devices/keyboard/KeyColourTable.h"
+#include "devices/keyboard/KeyboardKeyDefaults.h"
+#include "devices/keyboard/KeyboardLighting.h"
+#include "devices/keyboard/KeyboardProfileBlock.h"
+#include "lighting/LightLists.h"
+#include "profiles/KeyboardProfiledata.h"
+
+namespace skarvel {
+
+// What a store-and-send or store-only operation came to.
+struct KeyboardSettingResult {
+  bool accepted = false;  // the change was valid and made to the model
+  int saved = 0;          // 1: the profile file was written
+  int sent = 0;           // 1: the keyboard got it; 0 nothing sent (not connected, store-only);
+                          // negative: the command failed
+
+  friend bool operator==(const KeyboardSettingResult&, const KeyboardSettingResult&) = default;
+};
+
+// The keyboard options of the system page, each one flag of the profile block.
+enum class KeyboardOption { kWinLock, kWFlag, kKey6 };
+
+// Device notifications of the keyboard besides the base's 0x0401.
+inline constexpr uint16_t kNotifyResyncWithProfile = 0x0402;
+inline constexpr uint8_t kNotifyKeyPressHigh = 0x05;         // 0x05ss: the key in slot ss pressed
+inline constexpr uint8_t kNotifyKeyReleaseHigh = 0x06;       // 0x06ss: released
+inline constexpr uint8_t kNotifyKeyboardProfileHigh = 0x10;  // 0x10?X: profile X
+inline constexpr uint8_t kNotifyKeyboardStageHigh = 0x11;    // 0x11YX: profile X, stage Y
+
+// Report rates and repeat delays the page offers ("polling_rate_option_" and
+// "repeat_delay_check_" 0 to 3).
+inline constexpr int kKeyboardReportRateCount = 4;
+inline constexpr int kKeyboardRepeatDelayCount = 4;
+
+// The effect a key on the light page can be painted in.
+inline constexpr uint8_t kCustomColourEffect = KeyboardEffect::kCustom;
+// The custom groups whose colour pages the keyboard's 16-bit offsets reach.
+inline constexpr int kHighestCustomGroup = 0x10000 / kKeyColourPageSize - 1;
+
+class CTarvelKeyboardDevice : public CTarvelUSBDevice {
+ public:
+  // Kind 1, kind name "keyboard", 126 keys and LEDs, light file base "dulvo_light", model index
+  // 0, and the factory profile as the profile's default.
+  explicit CTarvelKeyboardDevice(hid::HidBackend& backend, DeviceView* view = nullptr);
+  ~CTarvelKeyboardDevice() override;
+
+  std::string_view ClassName() const override { return "TarvelKeyboardDevice"; }
+
+  // ---- operations of the base ----
+
+  // currentLight and the device light copy from the profile's lighting (the custom group's
+  // colours for the custom effect, the light effect file's steps for the others), shown on the
+  // light panel.
+  void ApplyProfileToModel() override;
+  // Paints the "light_" buttons (dark unless the light page is shown) and, after each step of
+  // the lighting thread, streams the frame of the music and colour-data effects to a keyboard on
+  // its cable. A frame the keyboard did not take pauses the stream for 200 ms.
+  void ShowLights() override;
+  // ReadDeviceState, LoadProfile, ReadProfileBlock, RefreshPanels, and the lighting thread
+  // started. Returns the result of ReadDeviceState.
+  int ReadAllFromDevice() override;
+  // After notification 0x0402 the profile panel re-selects its profile and LoadProfile runs;
+  // then ReadProfileBlock and RefreshPanels. The result of ReadProfileBlock.
+  int ReadConfigFromDevice() override;
+  // The current profile file (completed from the factory profile when it lacks the section)
+  // into the model. 0 without a usable file name.
+  int LoadProfile() override;
+  // The model on the page: light presets, key list, light and audio-light records, and the
+  // system options.
+  void RefreshPanels() override;
+  void RepairMacroKeys() override;
+  // The factory profile into the model, saved as the current profile, and shown. 0 (nothing
+  // changed) when the factory profile cannot be read.
+  int LoadFactoryProfile() override;
+  std::vector<int> UsedMacros() override;
+  // 1 when the key table reached the keyboard, else 0. The table is only written over one read
+  // from this keyboard (it is read first when it has not been).
+  int WriteKeyTable(int page, const std::vector<KeyAssignmentEntry>& keys) override;
+  // Keys that played a missing macro get their default back in the model too.
+  int WriteKeyTableFromProfile(int page) override;
+  // 0 written (or nothing to write: no macro list), -1 the macro area could not be written,
+  // positive: the macros do not fit by that many events and nothing was written.
+  int WriteMacros(const std::vector<int>& macros) override;
+  // The 26-byte block to `args.profile` x 25, byte 0 = args.firstValue. 1 written, 0 not
+  // connected (nothing sent), negative: the command that failed.
+  int WriteProfileBlock(const ProfileBlockArgs& args) override;
+  // Light modes (their device codes become ModeCodes()), presets and macro names for the panels.
+  void LoadLightPresets() override;
+  // 0 while no profile is loaded: an empty model is never written over a profile file.
+  int SaveProfile() override;
+  std::string ProfileName() override;
+  // After the pages: key button 110 shows state 1 on the light page and 0 on the key page.
+  void SwitchFunction(int type) override;
+  void SelectModelIndex(int index) override;
+  // Stores the record into the profile too (the light panel saves and sends it next).
+  void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
+  // Stores the record into the profile too.
+  void SetAudioLight(uint32_t w0, uint32_t w1, uint32_t w2) override;
+  // Marks the key on the picture and shows its entry on the key panel.
+  void SelectKey(int key) override;
+  // The window's order: WriteProfileBlock, the macros the keys use ("message_text_16" with the
+  // overflow stops, "message_text_7" goes on), the key table. Result 1 only when every write
+  // reached the keyboard.
+  ProfileApplyResult ApplyWholeProfile(int screenWidth, int screenHeight) override;
+  // LoadFactoryProfile, the key table, the profile block.
+  ProfileApplyResult RestoreFactorySettings(int screenWidth, int screenHeight) override;
+
+  // ---- device memory ----
+
+  // Device information, key table and key light map; key-slot discovery and the light position
+  // of every key. 1 when everything was read, 0 not connected, else the failing command's code
+  // (what was not read keeps its last value).
+  int ReadDeviceState();
+  // The current profile number and its block read back into the model (lighting, options) and
+  // the profile file. Without an open channel, or when a read fails, nothing changes and the
+  // result is 0 or the command's code.
+  int ReadProfileBlock();
+  // The custom group's colours read from the keyboard into the LEDs and the profile, then
+  // written back (WriteCustomColours). 1 read.
+  int ReadKeyColours();
+  // The LEDs' colours as the custom group's table (only while the effect is the custom one).
+  int WriteCustomColours();
+  // The custom group's colours of the profile into the LEDs and to the keyboard, scaled by each
+  // LED's brightness (the lighting synchronisation). UI thread.
+  int WriteGroupColours();
+  // A key clicked on the light page: while the effect is the custom one, the key takes the
+  // record's colour; with a custom group chosen on the light panel that group is saved and sent.
+  // 1 done (and sent, with a chosen group), 0 nothing done or nothing sent, negative: the colour
+  // write failed.
+  int SetKeyColour(int key);
+
+  // ---- the computer-rendered effects (UI thread) ----
+
+  // The music levels of the audio capture (25 are kept; more are ignored).
+  void SetAudioLevels(std::span<const int32_t> levels);
+  // The colour data of the audio capture program (six values; more are ignored).
+  void SetColourData(std::span<const int32_t> values);
+
+  // ---- key presses (any thread) ----
+
+  // The reactive preview of LED `key`: kKeyboardKeyPressed or kKeyboardKeyReleased.
+  void KeyReaction(int key, int action);
+
+  // ---- the system page ----
+
+  // Select "repeat_delay_check_" + n and "polling_rate_option_" + n (n outside 0 to 3: 0).
+  void ShowRepeatDelay(int n);
+  void ShowReportRate(int n);
+
+  // ---- store-and-send ----
+
+  KeyboardSettingResult ChangeOption(KeyboardOption option, bool on);
+  // Refused outside 0 to 3.
+  KeyboardSettingResult ChangeReportRate(int index);
+  // The light panel's light-apply: light-hold cleared, the record stored, saved, shown and sent.
+  KeyboardSettingResult ApplyLight(const LightInfoRecord& record);
+  // The custom group list: the group stored (profile, light record), saved and sent, and its
+  // colours taken as the LEDs' and written (WriteCustomColours).
+  KeyboardSettingResult ChangeCustomGroup(int group);
+  // Every key in the record's colour (on) or dark (off), written while the effect is the custom
+  // one; stored as the light panel's chosen custom group when it has one.
+  KeyboardSettingResult FillCustomColours(bool on);
+
+  // ---- store-only ----
+
+  // Refused outside 0 to 3.
+  KeyboardSettingResult StoreRepeatDelay(int n);
+  KeyboardSettingResult StoreRepeatRate(int value);
+  // Key `key` (0 to the key list's end) plays `assignment`.
+  KeyboardSettingResult StoreKeyAssignment(int key, const KeyAssignment& assignment);
+  // The key panel's save: the profile file, the macros the keys play, then the key table. 0
+  // written, -1 a write failed ("message_text_7"), positive: the macros do not fit
+  // ("message_text_16" with the number) and nothing more was written.
+  int WriteKeysAndMacros();
+  // Colours of custom group `group` by key (pairs of key and colour); keys outside 0 to 125 are
+  // refused. When the group is the one the custom effect shows, the LEDs take them and they are
+  // written (`sent`).
+  KeyboardSettingResult StoreKeyColours(int group, const std::vector<std::pair<int, Rgb>>& colours);
+
+  // ---- the model, for owners that show it ----
+
+  const std::vector<KeyAssignmentEntry>& KeyList() const { return keyList_; }
+  const KeyboardSystemStages& SystemStages() const { return systemStages_; }
+  const std::vector<int32_t>& ModeCodes() const { return modeCodes_; }
+  const DeviceLightLists& LightLists() const { return lightLists_; }
+  KeyboardBlock BlockImage() const;
+  // The lighting the preview runs on (the block's, or the profile's until a block was read).
+  LightInfoRecord DeviceLight() const;
+  uint8_t DeviceProfileNumber() const;
+  std::vector<uint8_t> LedOfKey() const;
+  const std::array<uint8_t, kKeyTableImageSize>& KeyLightImage() const { return keyLightImage_; }
+  uint16_t LastNotification() const { return lastNotification_.load(); }
+  bool KeyTableKnown() const { return keyTableKnown_; }
+  bool ProfileLoaded() const { return profileLoaded_; }
+  CKeyboardProfiledata& Profile() { return profile_; }
+
+ protected:
+  int LightingInterval() override;
+  void LightingStep() override;
+  void OnNotification(uint16_t value, NotifySource source) override;
+  CBasicProfiledata* ProfileData() override { return &profile_; }
+
+ private:
+  std::string CurrentProfilePath() const;
+  bool EnsureProfileLoaded();
+  void TakeModelFromSection();
+  void SetDeviceLight(const LightInfoRecord& light, bool restartEffect);
+  void RestartEffect();
+  void TakeCustomGroupColours(int group);
+  std::size_t SlotCount() const;
+  std::vector<uint8_t> ColourTable(bool scaleByBrightness) const;
+  int SendColourTable(const std::vector<uint8_t>& table, int group);
+  KeyboardSettingResult StoreAndSend();
+  KeyboardSettingResult StoreOnly();
+  int WriteKeyTableFor(int page, const std::vector<KeyAssignmentEntry>& keys,
+                       std::vector<KeyAssignmentEntry>* restored);
+  void SendLightFrame(const std::vector<LedColour>& leds);
+  bool StreamPaused() const;
+  void PauseStream();
+
+  CKeyboardProfiledata profile_;
+  bool profileLoaded_ = false;
+  std::string loadedProfilePath_;
+  std::vector<KeyAssignmentEntry> keyList_;
+  KeyboardSystemStages systemStages_;
+  std::vector<int32_t> modeCodes_;
+  DeviceLightLists lightLists_;
+  bool keyTableKnown_ = false;
+  std::array<uint8_t, kKeyTableImageSize> keyLightImage_;
+  std::atomic<uint16_t> lastNotification_{0};
+
+  mutable std::mutex blockMutex_;  // blockImage_
+  KeyboardBlock blockImage_{};
+
+  mutable std::mutex lightCopyMutex_;  // deviceLight_, deviceProfile_
+  LightInfoRecord deviceLight_;
+  uint8_t deviceProfile_ = 0;
+
+  // The light position of each logical key and the slot count of the last read, for the frames
+  // of the lighting thread.
+  mutable std::mutex layoutMutex_;
+  std::vector<uint8_t> ledOfKey_;
+  std::size_t slotCount_ = 0;
+
+  // Under AnimationLock(): the lighting thread's state, the key of each slot for the key
+  // notifications, and what the computer-rendered effects last received.
+  KeyboardAnimation animation_;
+  std::array<int16_t, 256> keyOfSlot_;
+  std::array<int32_t, kMusicLevelCount> audioLevels_{};
+  std::array<int32_t, kColourDataCount> colourData_{};
+  std::vector<int32_t> lightingModeCodes_;
+  std::atomic<bool> frameDue_{false};
+  // The lighting clock's time (in its own ticks) before which no light frame goes out.
+  std::atomic<int64_t> streamPausedUntil_{0};
+
+  // Under EffectLock(): the steps of the selected light effect file.
+  std::vector<LedEffectStep> effectSteps_;
+};
+
+}  // namespace skarvel
