@@ -1,0 +1,81 @@
+// The headset page's audio controls, reached by their names through the device's view: the
+// equaliser presets and bands, the microphone and monitoring switches and levels, the custom
+// equaliser's name field, and the voice changer's switch and voices.
+//
+// The panel only shows and reads values; the headset device object decides what they mean for
+// the chip and the profile. Nothing here raises a change event: the device sets what it has
+// applied. A control the page does not have is skipped; reading one gives -1 (levels, bands) or
+// "off". The panel keeps no state of its own: what is chosen is what the controls show.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "devices/DeviceView.h"
+
+namespace skarvel {
+
+namespace AudioControl {
+inline constexpr std::string_view kEqOptionPrefix = "6533_eq_option_";  // + 1 .. 13
+inline constexpr std::string_view kCustomEqLayout = "custom_eq_option_layout";
+inline constexpr std::string_view kEqSliderPrefix = "6533_eq_hz_slider_";  // + 0 .. 9
+inline constexpr std::string_view kCustomEqCombo = "custom_eq_name_combo";
+inline constexpr std::string_view kCustomEqNameEdit = "custom_eq_name_edit";
+inline constexpr std::string_view kMicInOption = "6533_MicIn_option";
+inline constexpr std::string_view kMicInSlider = "6533_MicIn_slider";
+inline constexpr std::string_view kMonitorOption = "6533_MicMoniter_option";
+inline constexpr std::string_view kMonitorSlider = "6533_MicMoniter_slider";
+inline constexpr std::string_view kVoiceChangerOption = "magic_enable_option";
+inline constexpr std::string_view kVoiceLayout = "magic_option_layout";
+inline constexpr std::string_view kVoiceOptionPrefix = "magic_option_";  // + 1 .. 4
+inline constexpr int kEqOptionCount = 13;
+inline constexpr int kVoiceCount = 4;
+}  // namespace AudioControl
+
+class HeadsetAudioPanel {
+ public:
+  explicit HeadsetAudioPanel(DeviceView& view) : view_(view) {}
+
+  // ---- equaliser ----
+
+  // Clears the 13 preset options and selects option n when n is 1 to 13.
+  void MarkEqPreset(int n);
+  // The selected preset option (1 to 13), 0 when none is.
+  int ChosenPreset() const;
+  void EnableCustomEq(bool on);
+  // Band slider i (0 to 9); a missing slider reads as -1 and HasBand says so.
+  void SetBand(int i, int value);
+  int GetBand(int i) const;
+  bool HasBand(int i) const;
+  // The name typed for saving the current bands.
+  void SetEqName(std::string_view text);
+  std::string GetEqName() const;
+
+  // ---- microphone and monitoring ----
+
+  void SetMicIn(bool on);
+  void SetMicMonitor(bool on);
+  bool MicInOn() const;
+  bool MicMonitorOn() const;
+  void SetMicInLevel(int value);
+  int GetMicInLevel() const;  // -1 without the slider
+  void SetMicMonitorLevel(int value);
+  int GetMicMonitorLevel() const;  // -1 without the slider
+  // Marks the monitoring controls usable or not (a chip without monitoring).
+  void SetMonitorAvailable(bool available);
+
+  // ---- voice changer ----
+
+  void SetVoiceLayoutEnabled(bool on);
+  // Sets the switch, then the voices' usability with it.
+  void SetVoiceChangerShown(bool on);
+  // 1 when the switch is on, else 0 (0 also without the control).
+  int IsVoiceChangerOn() const;
+  // Clears the four voices and selects voice n when n is 1 to 4.
+  void ShowVoice(int n);
+
+ private:
+  DeviceView& view_;
+};
+
+}  // namespace skarvel

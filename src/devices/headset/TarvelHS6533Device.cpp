@@ -1,0 +1,75 @@
+#include "devices/headset/TarvelHS6533Device.h"
+
+#include <cstdio>
+
+#include "devices/catalogue/Catalogue.h"
+
+namespace skarvel {
+
+std::string FormatVolumeLevel(float level) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(level));
+  return text;
+}
+
+CTarvelHS6533Device::CTarvelHS6533Device(hid::HidBackend& backend, DeviceView* view,
+                                         std::shared_ptr<audio::AudioConfLib> library)
+    : CTarvelLightBlockDevice(backend, view, DeviceTypeCode::Headset,
+                              std::make_unique<CHs6533Profiledata>()),
+      hsProfile_(static_cast<CHs6533Profiledata*>(&Profile())),
+      library_(std::move(library)),
+      binding_(library_) {}
+
+CTarvelHS6533Device::~CTarvelHS6533Device() {
+  StopThreads();
+}
+
+void CTarvelHS6533Device::BindDeviceControls() {
+  CTarvelLightBlockDevice::BindDeviceControls();
+  StartAudio();
+}
+
+int CTarvelHS6533Device::ReadAllFromDevice() {
+  LoadProfile();
+  ReadAudioState();
+  RefreshPanels();
+  StartLightingThread();
+  return 1;
+}
+
+void CTarvelHS6533Device::OnProfileLoaded() {
+  audioStages_ = hsProfile_->GetSystemSetStages();
+}
+
+// ---- LED reports ----
+
+void CTarvelHS6533Device::ShowLights() {
+  CTarvelLightBlockDevice::ShowLights();
+  if (LightEnabled() == 0) return;
+  CommandChannel& channel = commandChannel();
+  if (!channel.opened()) return;
+  const auto reports = BuildLedReports(LedColours());
+  // Under ioLock: the reports share the interface with the command transactions, and a report
+  // must not land between a request and its reply.
+  std::lock_guard<std::mutex> lock(channel.ioLock());
+  for (const LedReport& report : reports) {
+    channel.wiredInterface().SendOutputReport(report.data(), report.size());
+  }
+}
+
+// ---- whole profile ----
+
+ProfileApplyResult CTarvelHS6533Device::ApplyWholeProfile(int screenWidth, int screenHeight) {
+  WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
+  SendAudioProfile();
+  return ProfileApplyResult{};
+}
+
+ProfileApplyResult CTarvelHS6533Device::RestoreFactorySettings(int screenWidth, int screenHeight) {
+  ProfileApplyResult outcome =
+      CTarvelLightBlockDevice::RestoreFactorySettings(screenWidth, screenHeight);
+  SendAudioProfile();
+  return outcome;
+}
+
+}  // namespace skarvel

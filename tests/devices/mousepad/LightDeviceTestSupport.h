@@ -1,0 +1,163 @@
+// What the tests of the mouse pad and the headset share: their data folders (a fresh user data
+// folder, the factory data of the project or a copy with mode codes of the test's own), the
+// attachment of a device's command channel to a virtual device, and readers of what reached the
+// device and the disk.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/TarvelUSBDevice.h"
+#include "platform/DataPaths.h"
+#include "profiles/JsonFileStore.h"
+#include "protocol/CommandFrame.h"
+#include "sim/SimTestSupport.h"
+#include "sim/VirtualBus.h"
+#include "support/TempDir.h"
+
+namespace skarvel::test {
+
+// Points SKARVEL_DATA_DIR at `dir` for the lifetime of the object.
+class ScopedDataDir {
+ public:
+  explicit ScopedDataDir(const std::string& dir) {
+    const char* old = std::getenv("SKARVEL_DATA_DIR");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("SKARVEL_DATA_DIR", dir.c_str(), 1);
+  }
+  ~ScopedDataDir() {
+    if (had_) {
+      setenv("SKARVEL_DATA_DIR", old_.c_str(), 1);
+    } else {
+      unsetenv("SKARVEL_DATA_DIR");
+    }
+  }
+  ScopedDataDir(const ScopedDataDir&) = delete;
+  ScopedDataDir& operator=(const ScopedDataDir&) = delete;
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+// A program data folder whose "DefaultData" is the project's, except that the mouse pad's and
+// the headset's modes have the device codes 0x20 + index, so that a missing or doubled
+// translation between mode index and code shows.
+class CodedDataDir {
+ public:
+  static constexpr int32_t kCodeBase = 0x20;
+
+  CodedDataDir() {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(SKARVEL_PROJECT_DIR) / "DefaultData";
+    const fs::path to = dir_.path() / "DefaultData";
+    fs::create_directories(to);
+    for (const char* name : {"MousePad.Json", "HD.Json", "dulvo_light.config"}) {
+      fs::copy_file(from / name, to / name);
+    }
+    JsonFileStore store;
+    Json::Value lights = store.ReadJson((from / "default_light.json").string());
+    for (Json::ArrayIndex model : {2u, 3u}) {
+      Json::Value& modes = lights["DefaultLightName"][model];
+      for (Json::ArrayIndex i = 0; i < modes.size(); ++i) {
+        modes[i]["value"] = kCodeBase + static_cast<int32_t>(i);
+      }
+    }
+    EXPECT_EQ(store.WriteJson((to / "default_light.json").string(), lights), 0);
+  }
+  std::string str() const { return dir_.str(); }
+
+ private:
+  TempDir dir_;
+};
+
+// Opens the command channel of `device` on the attachment's command interface (plugged first),
+// as the window does for a wired device.
+inline void AttachCommand(CTarvelUSBDevice& device, sim::VirtualBus& bus,
+                          sim::Attachment attachment) {
+  if (!bus.IsPlugged(attachment)) bus.Plug(attachment);
+  ASSERT_EQ(device.commandChannel().wiredInterface().Open(sim::test::CommandPath(bus, attachment),
+                                                          true, true, true, false),
+            1);
+  device.commandChannel().SetConnectionMode(1);
+  device.commandChannel().setOpened(true);
+}
+
+// The reports the host sent to an attachment, oldest first.
+inline std::vector<std::vector<uint8_t>> SentReports(const sim::VirtualBus& bus,
+                                                     sim::Attachment attachment) {
+  std::vector<std::vector<uint8_t>> sent;
+  for (const sim::FrameRecord& frame : bus.FrameLog()) {
+    if (frame.direction == sim::Direction::ToDevice && frame.attachment == attachment) {
+      sent.push_back(frame.bytes);
+    }
+  }
+  return sent;
+}
+
+// The command codes the host sent, in order.
+inline std::vector<uint8_t> SentCommands(const sim::VirtualBus& bus, sim::Attachment attachment) {
+  std::vector<uint8_t> codes;
+  for (const auto& report : SentReports(bus, attachment)) {
+    if (report.size() == CommandFrame::kSize && report[0] == CommandFrame::kReportId) {
+      codes.push_back(report[CommandFrame::Code]);
+    }
+  }
+  return codes;
+}
+
+// The data of every WriteConfig request, with its offset.
+struct ConfigWrite {
+  uint16_t offset = 0;
+  std::vector<uint8_t> data;
+};
+inline std::vector<ConfigWrite> ConfigWrites(const sim::VirtualBus& bus,
+                                             sim::Attachment attachment) {
+  std::vector<ConfigWrite> writes;
+  for (const auto& report : SentReports(bus, attachment)) {
+    if (report.size() != CommandFrame::kSize || report[0] != CommandFrame::kReportId ||
+        report[CommandFrame::Code] != CommandCode::WriteConfig) {
+      continue;
+    }
+    const std::size_t length = report[CommandFrame::Length];
+    ConfigWrite write;
+    write.offset = static_cast<uint16_t>(report[CommandFrame::OffsetLow] |
+                                         report[CommandFrame::OffsetHigh] << 8);
+    write.data.assign(report.begin() + CommandFrame::Data,
+                      report.begin() + CommandFrame::Data + static_cast<std::ptrdiff_t>(length));
+    writes.push_back(write);
+  }
+  return writes;
+}
+
+inline std::vector<uint8_t> ConfigBytes(const sim::VirtualBus& bus, sim::Product product,
+                                        std::size_t offset, std::size_t count) {
+  const std::vector<uint8_t> config = bus.ReadMemory(product, sim::Block::Config);
+  return std::vector<uint8_t>(config.begin() + static_cast<std::ptrdiff_t>(offset),
+                              config.begin() + static_cast<std::ptrdiff_t>(offset + count));
+}
+
+// The whole file, or nothing when it cannot be read.
+inline std::optional<std::string> FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// "Device"[0] of a profile file of the kind.
+inline Json::Value ProfileSection(const std::string& kindName, const std::string& profile) {
+  const Json::Value document =
+      JsonFileStore().ReadJson(UserDataFolder(kindName) + profile + ".Json");
+  return json::Element(json::Member(document, "Device"), 0);
+}
+
+}  // namespace skarvel::test
