@@ -5,17 +5,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
-#include <memory>
 #include <ostream>
 
-#include "cli/TraceFile.h"
+#include "cli/CliSession.h"
+#include "cli/Verbs.h"
 #include "devices/catalogue/Catalogue.h"
 #include "devices/catalogue/Discovery.h"
-#include "hid/LinuxHidBackend.h"
-#include "platform/Diagnostics.h"
-#include "sim/VirtualBus.h"
 
 namespace skarvel::cli {
 namespace {
@@ -24,102 +19,22 @@ constexpr const char* kUdevHint =
     "If a device is plugged in, your user may not be allowed to open /dev/hidraw*: install the "
     "udev rule with 'sudo make install-udev-rule' and plug the device in again.";
 
-// What one command line works with: the HID backend (hidraw, or the virtual devices), the trace.
-class Session {
- public:
-  explicit Session(const GlobalOptions& options) : options_(options) {}
-
-  ~Session() {
-    if (bus_ && !options_.demoState.empty() && stateUsable_) bus_->SaveState(options_.demoState);
-  }
-
-  bool Start(std::string& error) {
-    if (options_.demo) {
-      bus_ = std::make_unique<sim::VirtualBus>();
-      bus_->PlugAll();
-      if (!options_.demoState.empty() && std::filesystem::exists(options_.demoState)) {
-        if (!bus_->LoadState(options_.demoState)) {
-          // Keep the file as it is: it is not ours to overwrite when we cannot read it.
-          stateUsable_ = false;
-          error = "cannot read the demo state file '" + options_.demoState + "'";
-          return false;
-        }
-      }
-      backend_ = bus_.get();
-    } else {
-      linux_ = std::make_unique<hid::LinuxHidBackend>();
-      backend_ = linux_.get();
-    }
-    if (!options_.traceFile.empty()) {
-      auto trace = std::make_shared<TraceFile>(options_.traceFile);
-      if (!trace->ok()) {
-        error = "cannot open the trace file '" + options_.traceFile + "'";
-        return false;
-      }
-      backend_->SetTrace(trace);
-    }
-    return true;
-  }
-
-  hid::HidBackend& backend() { return *backend_; }
-  const GlobalOptions& options() const { return options_; }
-
- private:
-  GlobalOptions options_;
-  std::unique_ptr<sim::VirtualBus> bus_;
-  std::unique_ptr<hid::LinuxHidBackend> linux_;
-  hid::HidBackend* backend_ = nullptr;
-  bool stateUsable_ = true;
-};
-
-std::string CliKindName(uint16_t typeCode) {
-  DeviceKind kind;
-  if (!KindOfTypeCode(typeCode, kind)) return "unknown";
-  switch (kind) {
-    case DeviceKind::Mouse:
-      return "mouse";
-    case DeviceKind::Keyboard:
-      return "keyboard";
-    case DeviceKind::MousePad:
-      return "mousepad";
-    case DeviceKind::Headset:
-      return "headset";
-  }
-  return "unknown";
-}
-
-std::string Hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", value & 0xFFFF);
-  return text;
-}
-
-std::string OneLineJson(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
-}
-
-int ListVerb(Session& session, const std::vector<std::string>& words, std::ostream& out,
-             std::ostream& err) {
-  if (words.size() != 1) {
-    err << "skarvelctl: 'list' takes no arguments\n";
-    return 2;
-  }
+int ListVerb(Session& session, const std::vector<std::string>& words) {
+  std::ostream& out = session.out();
+  std::ostream& err = session.err();
+  if (words.size() != 1) return session.Fail(ExitCode::kUsage, "'list' takes no arguments");
   InterfaceScanner scanner(session.backend());
   std::vector<int> found;
   if (!scanner.Scan([&](int slot) { found.push_back(slot); })) {
-    err << "skarvelctl: the HID devices of this machine cannot be listed\n";
-    return 1;
+    return session.Fail(ExitCode::kFailed, "the HID devices of this machine cannot be listed");
   }
   for (int slot : found) {
     const DeviceCatalogEntry& e = scanner.slots()[static_cast<std::size_t>(slot)];
-    const std::string kind = CliKindName(e.typeCode);
+    const std::string kind = KindWordOfTypeCode(e.typeCode);
     const std::string link = IsReceiverTypeCode(e.typeCode) ? "receiver" : "wired";
     const std::string role = e.role == InterfaceRole::Primary ? "primary" : "secondary";
     const uint16_t version = scanner.versionOf(static_cast<std::size_t>(slot));
-    if (session.options().json) {
+    if (session.json()) {
       Json::Value o(Json::objectValue);
       o["kind"] = kind;
       o["typeCode"] = e.typeCode;
@@ -147,34 +62,53 @@ int ListVerb(Session& session, const std::vector<std::string>& words, std::ostre
     }
     err << '\n';
   }
-  return 0;
+  return ExitCode::kOk;
 }
 
-struct Verb {
-  const char* name;
-  const char* usage;
-  int (*run)(Session&, const std::vector<std::string>&, std::ostream&, std::ostream&);
-};
-
-const Verb kVerbs[] = {
-    {"list", "list                          one line per connected supported interface", ListVerb},
-};
+std::string KindsLabel(unsigned kinds) {
+  if (kinds == KindBit::kAll) return "KIND";
+  std::string label;
+  for (DeviceKind kind :
+       {DeviceKind::Mouse, DeviceKind::Keyboard, DeviceKind::MousePad, DeviceKind::Headset}) {
+    if ((kinds & BitOf(kind)) == 0) continue;
+    if (!label.empty()) label += '|';
+    label += KindWord(kind);
+  }
+  return label;
+}
 
 void PrintHelp(std::ostream& out) {
   out << "Usage: skarvelctl [--demo[=STATE_FILE]] [--trace=FILE] [--json] [--screen=WxH] VERB ...\n"
          "\n"
-         "Global options (anywhere on the line):\n"
+         "Global options (anywhere on the line; every verb takes them):\n"
          "  --demo[=STATE_FILE]  use the built-in virtual devices instead of /dev/hidraw*; their\n"
-         "                       memory is loaded from and saved to STATE_FILE when given\n"
+         "                       memory is loaded from and saved to STATE_FILE when given, so\n"
+         "                       that successive runs see the same devices\n"
          "  --trace=FILE         append one line per report exchanged with a device to FILE\n"
-         "  --json               print one JSON object per line\n"
+         "                       (\"TX\" or \"RX\", then the bytes in hexadecimal)\n"
+         "  --json               print JSON instead of text: one object per line\n"
          "  --screen=WxH         screen size stored in profile blocks (default 1920x1080)\n"
          "  --help               this text\n"
          "\n"
-         "Verbs:\n";
-  for (const Verb& verb : kVerbs) out << "  skarvelctl " << verb.usage << '\n';
-  out << "\nNumbers may be decimal or 0x-hexadecimal. Diagnostics go to stderr or a file when\n"
-         "SKARVEL_DIAG is set to 'stderr' or a path.\n";
+         "KIND is mouse, keyboard, mousepad or headset (also MousePad and HD). Numbers are\n"
+         "decimal or 0x-hexadecimal; colours are RRGGBB in hexadecimal; INDEX and STAGE count\n"
+         "from 0. Settings are stored in the current profile first, then sent to the device\n"
+         "(\"stored\" verbs only store: 'apply' sends the whole profile).\n"
+         "\n"
+         "Verbs:\n"
+         "  skarvelctl list\n"
+         "      one line per connected supported interface\n"
+         "  skarvelctl watch\n"
+         "      keep the devices open and print arrivals, losses, notifications and status\n"
+         "      changes until interrupted (Ctrl-C, SIGTERM)\n";
+  for (const DeviceVerb& verb : DeviceVerbs()) {
+    out << "  skarvelctl " << KindsLabel(verb.kinds) << ' ' << verb.name;
+    if (verb.usage[0] != '\0') out << ' ' << verb.usage;
+    out << "\n      " << verb.help << '\n';
+  }
+  out << "\nExit status: 0 done, 1 an operation failed, 2 the command line is wrong, 3 the\n"
+         "device is not connected. Errors are one line on stderr. Diagnostics go to stderr or\n"
+         "a file when SKARVEL_DIAG is set to 'stderr' or a path.\n";
 }
 
 bool ParseScreen(const std::string& text, int& width, int& height) {
@@ -186,6 +120,60 @@ bool ParseScreen(const std::string& text, int& width, int& height) {
   width = static_cast<int>(w);
   height = static_cast<int>(h);
   return true;
+}
+
+int RunDeviceVerb(Session& session, DeviceKind kind, const std::vector<std::string>& words) {
+  if (words.size() < 2) {
+    return session.Fail(ExitCode::kUsage,
+                        std::string("'") + words[0] + "' needs a verb (see skarvelctl --help)");
+  }
+  bool named = false;
+  for (const DeviceVerb& verb : DeviceVerbs()) {
+    if (words[1] != verb.name) continue;
+    named = true;
+    if ((verb.kinds & BitOf(kind)) == 0) continue;
+    VerbCall call{session, kind, verb, std::vector<std::string>(words.begin() + 2, words.end())};
+    return verb.run(call);
+  }
+  if (named) {
+    return session.Fail(ExitCode::kUsage, std::string("the ") + KindWord(kind) + " has no '" +
+                                              words[1] + "' (see skarvelctl --help)");
+  }
+  return session.Fail(ExitCode::kUsage, "unknown verb '" + words[1] + "' for the " +
+                                            KindWord(kind) + " (see skarvelctl --help)");
+}
+
+int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream& out,
+        std::ostream& err) {
+  GlobalOptions options;
+  std::vector<std::string> words;
+  std::string error;
+  if (!ParseGlobalOptions(args, options, words, error)) {
+    err << "skarvelctl: " << error << " (see skarvelctl --help)\n";
+    return ExitCode::kUsage;
+  }
+  if (options.help || words.empty()) {
+    PrintHelp(options.help ? out : err);
+    return options.help ? ExitCode::kOk : ExitCode::kUsage;
+  }
+  DeviceKind kind = DeviceKind::Mouse;
+  const bool deviceVerb = ParseKind(words[0], kind);
+  if (!deviceVerb && words[0] != "list" && words[0] != "watch") {
+    err << "skarvelctl: unknown verb '" << words[0] << "' (see skarvelctl --help)\n";
+    return ExitCode::kUsage;
+  }
+  if (words[0] == "watch" && words.size() != 1) {
+    err << "skarvelctl: 'watch' takes no arguments\n";
+    return ExitCode::kUsage;
+  }
+  Session session(options, bus, out, err);
+  if (!session.Start(error)) {
+    err << "skarvelctl: " << error << '\n';
+    return ExitCode::kFailed;
+  }
+  if (deviceVerb) return RunDeviceVerb(session, kind, words);
+  if (words[0] == "watch") return WatchVerb(session, words);
+  return ListVerb(session, words);
 }
 
 }  // namespace
@@ -248,31 +236,12 @@ bool ParseGlobalOptions(const std::vector<std::string>& args, GlobalOptions& opt
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  GlobalOptions options;
-  std::vector<std::string> words;
-  std::string error;
-  if (!ParseGlobalOptions(args, options, words, error)) {
-    err << "skarvelctl: " << error << " (see skarvelctl --help)\n";
-    return 2;
-  }
-  if (options.help || words.empty()) {
-    PrintHelp(options.help ? out : err);
-    return options.help ? 0 : 2;
-  }
-  const Verb* verb = nullptr;
-  for (const Verb& candidate : kVerbs) {
-    if (words[0] == candidate.name) verb = &candidate;
-  }
-  if (verb == nullptr) {
-    err << "skarvelctl: unknown verb '" << words[0] << "' (see skarvelctl --help)\n";
-    return 2;
-  }
-  Session session(options);
-  if (!session.Start(error)) {
-    err << "skarvelctl: " << error << '\n';
-    return 1;
-  }
-  return verb->run(session, words, out, err);
+  return Run(nullptr, args, out, err);
+}
+
+int RunCliOnBus(sim::VirtualBus& bus, const std::vector<std::string>& args, std::ostream& out,
+                std::ostream& err) {
+  return Run(&bus, args, out, err);
 }
 
 }  // namespace skarvel::cli

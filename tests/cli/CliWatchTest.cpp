@@ -1,0 +1,144 @@
+// skarvelctl watch as a script runs it: the program itself over the virtual devices, its events
+// read from its output as they come, ended by a real signal.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+#include "support/TempDir.h"
+
+namespace skarvel::cli::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bounds every read so that a broken program fails the test instead of hanging it.
+constexpr int kReadBoundMs = 20000;
+
+// skarvelctl started with `args`, its output on a pipe.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> argv;
+      std::string program = SKARVELCTL_PATH;
+      argv.push_back(program.data());
+      std::vector<std::string> copies = args;
+      for (std::string& a : copies) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Child() {
+    if (out_ >= 0) close(out_);
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0 && out_ >= 0; }
+  // Reads until a line containing `text` has come; false at the end of the output or the bound.
+  bool ReadUntil(const std::string& text) {
+    while (output_.find(text) == std::string::npos) {
+      if (!ReadSome()) return false;
+    }
+    return true;
+  }
+  // Reads to the end of the output and waits for the program; its exit status, or -1.
+  int Finish() {
+    while (ReadSome()) {
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Signal(int signo) { kill(pid_, signo); }
+  const std::string& output() const { return output_; }
+
+ private:
+  bool ReadSome() {
+    pollfd fd{out_, POLLIN, 0};
+    if (poll(&fd, 1, kReadBoundMs) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+TEST(SkarvelctlWatch, PrintsEventsUntilASignalEndsItCleanly) {
+  skarvel::test::ScopedXdgHome home;
+  ScopedDataDir dataDir;
+  struct Case {
+    int signo;
+    const char* name;
+  };
+  for (const Case c : {Case{SIGINT, "SIGINT"}, Case{SIGTERM, "SIGTERM"}}) {
+    Child child({"--demo", "watch"});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.ReadUntil("ready")) << child.output();
+    // The first scan's arrivals and connections came before.
+    EXPECT_NE(child.output().find("arrived mouse wired primary slot 4"), std::string::npos)
+        << child.output();
+    EXPECT_NE(child.output().find("arrived headset wired primary slot 10"), std::string::npos);
+    EXPECT_NE(child.output().find("connected keyboard wired"), std::string::npos);
+    // The item timers read the devices back while it watches.
+    ASSERT_TRUE(child.ReadUntil("read mouse")) << child.output();
+    child.Signal(c.signo);
+    EXPECT_EQ(child.Finish(), 0) << child.output();
+    EXPECT_NE(child.output().find(std::string("stopped (") + c.name + ")"), std::string::npos)
+        << child.output();
+  }
+}
+
+TEST(SkarvelctlWatch, JsonEventsAreOneObjectPerLine) {
+  skarvel::test::ScopedXdgHome home;
+  ScopedDataDir dataDir;
+  Child child({"--demo", "--json", "watch"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.ReadUntil("\"ready\"")) << child.output();
+  child.Signal(SIGINT);
+  ASSERT_EQ(child.Finish(), 0);
+  const auto lines = Lines(child.output());
+  ASSERT_GE(lines.size(), 12u);  // 11 interfaces, ready, ..., stopped
+  int arrived = 0;
+  for (const std::string& line : lines) {
+    const Json::Value event = ParseJson(line);
+    ASSERT_TRUE(event.isObject()) << line;
+    ASSERT_TRUE(event["event"].isString()) << line;
+    if (event["event"].asString() == "arrived") {
+      ++arrived;
+      EXPECT_TRUE(event["slot"].isInt());
+      EXPECT_TRUE(event["path"].isString());
+    }
+  }
+  EXPECT_EQ(arrived, 11);
+  EXPECT_EQ(ParseJson(lines.back())["event"].asString(), "stopped");
+}
+
+}  // namespace
+}  // namespace skarvel::cli::test
