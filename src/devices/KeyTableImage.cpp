@@ -59,6 +59,17 @@ std::vector<int> CollectUsedMacros(const std::vector<KeyAssignmentEntry>& keys,
   return used;
 }
 
+bool RestoreMissingMacroKeys(std::vector<KeyAssignmentEntry>& keys, std::size_t macroCount) {
+  bool changed = false;
+  for (KeyAssignmentEntry& entry : keys) {
+    if (IsMacroAssignment(entry.current) && entry.current.param1 >= macroCount) {
+      entry.current = entry.defaultAssignment;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 KeyTableBuild BuildKeyTable(std::span<const uint8_t> image, std::size_t slotCount,
                             std::span<const uint8_t> slotOfKey, uint8_t noSlot,
                             const std::vector<KeyAssignmentEntry>& keys, std::size_t macroCount) {

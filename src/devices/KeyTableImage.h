@@ -50,6 +50,10 @@ std::vector<int> CollectUsedMacros(const std::vector<KeyAssignmentEntry>& keys,
                                    std::span<const uint8_t> slotOfKey, uint8_t noSlot,
                                    std::size_t macroCount);
 
+// Keys that play a macro whose index is not below `macroCount` (the macro list no longer has it)
+// get their default assignment back. True when any did.
+bool RestoreMissingMacroKeys(std::vector<KeyAssignmentEntry>& keys, std::size_t macroCount);
+
 struct KeyTableBuild {
   // slotCount x 3 bytes: the image with every slotted key's assignment in place.
   std::vector<uint8_t> table;

@@ -91,6 +91,18 @@ void GlowFromRingEntries(std::span<uint8_t> glow, std::span<const uint8_t> ring)
   }
 }
 
+LedColour ReactiveLedStep(const LightInfoRecord& light, ReactiveLed& led) {
+  if (led.state == ReactiveLed::kRising) {
+    led.level = static_cast<uint8_t>(std::min(255, led.level + kReactiveDelta));
+    if (led.level == 255) led.state = ReactiveLed::kFalling;
+  } else if (led.state == ReactiveLed::kFalling) {
+    led.level = static_cast<uint8_t>(std::max(0, led.level - kReactiveDelta));
+    if (led.level == 0) led.state = ReactiveLed::kIdle;
+  }
+  const Rgb colour = light.MultiColor ? WheelAt(led.colourIndex) : RecordColour(light);
+  return Lit(colour, BrightnessOf(light.Light) * led.level / 256);
+}
+
 LedColour SpectrumBreathColour(const LightInfoRecord& light, LightAnimation& state) {
   AdvanceBreath(light, state, 16, static_cast<int>(ColourWheel.size()));
   const Rgb colour = light.MultiColor ? WheelAt(state.colourIndex) : RecordColour(light);

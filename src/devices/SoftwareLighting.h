@@ -82,6 +82,19 @@ constexpr std::array<uint8_t, 128> MakeBreathCurve() {
 }
 inline constexpr std::array<uint8_t, 128> BreathCurve = MakeBreathCurve();
 
+// The brightness curve of the single-colour waves of the mouse and the keyboard: the breathing
+// curve from its value 22 up to 255 and back down to 22 (its entries 16 to 111), 96 values.
+inline constexpr std::size_t kWaveCurveSize = 96;
+constexpr std::array<uint8_t, kWaveCurveSize> MakeWaveCurve() {
+  constexpr std::size_t first = 16;  // kBreathRise[16] == 22
+  std::array<uint8_t, kWaveCurveSize> curve{};
+  for (std::size_t i = 0; i < kWaveCurveSize; ++i) curve[i] = BreathCurve[first + i];
+  return curve;
+}
+inline constexpr std::array<uint8_t, kWaveCurveSize> WaveCurve = MakeWaveCurve();
+static_assert(WaveCurve.front() == 22 && WaveCurve.back() == 22);
+static_assert(WaveCurve[47] == 255 && WaveCurve[48] == 255);
+
 // By the record's `Light` (0 to 4).
 inline constexpr std::array<uint8_t, 5> BrightnessLevels = {0, 80, 135, 195, 255};
 // Lighting ticks between two steps, by the record's `Speed` (0 to 4).
@@ -115,6 +128,9 @@ constexpr Rgb WheelAt(std::size_t index) {
 constexpr uint8_t BreathAt(std::size_t index) {
   return BreathCurve[index < BreathCurve.size() ? index : BreathCurve.size() - 1];
 }
+constexpr uint8_t WaveAt(std::size_t index) {
+  return WaveCurve[index < WaveCurve.size() ? index : WaveCurve.size() - 1];
+}
 constexpr Rgb PresetAt(std::size_t index) {
   return PresetColours[index < PresetColours.size() ? index : 0];
 }
@@ -147,6 +163,23 @@ struct LightAnimation {
   bool blinkOn = false;
   std::chrono::steady_clock::time_point lastToggle{};
 };
+
+// The reactive glow of one LED (the mouse's, the mouse pad's and the headset's reactive effect):
+// a flash rises to full, then fades, then rests until the next one.
+struct ReactiveLed {
+  enum State : uint8_t { kIdle = 0, kRising = 1, kFalling = 2 };
+  uint8_t state = kIdle;
+  uint8_t level = 0;
+  uint8_t colourIndex = 0;  // wheel position of the flash, for multi-colour
+
+  friend bool operator==(const ReactiveLed&, const ReactiveLed&) = default;
+};
+inline constexpr uint8_t kReactiveDelta = 15;
+
+// One reactive step of one LED: rising adds 15 (up to 255, where it turns to falling), falling
+// takes 15 (down to 0, where it rests). Returns the LED's colour: the flash's wheel colour with
+// MultiColor, else the record's, at the record's brightness scaled by the level.
+LedColour ReactiveLedStep(const LightInfoRecord& light, ReactiveLed& led);
 
 // The steps shared by every device; each returns the colour every LED gets.
 LedColour SpectrumBreathColour(const LightInfoRecord& light, LightAnimation& state);

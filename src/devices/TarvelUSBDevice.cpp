@@ -350,19 +350,69 @@ void CTarvelUSBDevice::SwitchFunction(int type) {
 }
 
 std::string CTarvelUSBDevice::ProfileFilePath() {
-  const std::string fileName = profileFileName_ + ".Json";
-  if (profileFileName_.empty() || !IsPlainFileName(fileName)) return {};
-  const std::string path = UserDataFolder() + fileName;
-  if (CBasicProfiledata* profile = ProfileData()) {
+  CBasicProfiledata* profile = ProfileData();
+  // The data folder may have moved since the profile was made: the factory path follows it.
+  if (profile != nullptr) profile->SetDefaultPath(FactoryProfilePath());
+  const std::string path = CurrentProfilePath();
+  if (path.empty()) return {};
+  if (profile != nullptr) {
     profile->SetProfilePath(path);
     profile->SetLightConfigPath(LightConfigPath());
   }
   return path;
 }
 
+std::string CTarvelUSBDevice::ProfileName() {
+  if (!profileLoaded_) return {};
+  const Json::Value document = JsonFileStore().ReadJson(loadedProfilePath_);
+  return json::AsString(json::Member(document, "profilename"));
+}
+
 int CTarvelUSBDevice::SaveProfile() {
   CBasicProfiledata* profile = ProfileData();
-  return profile != nullptr && profile->Save() == 0 ? 1 : 0;
+  if (!profileLoaded_ || profile == nullptr) return 0;
+  return profile->Save() == 0 ? 1 : 0;
+}
+
+int CTarvelUSBDevice::LoadProfile() {
+  CBasicProfiledata* profile = ProfileData();
+  if (profile == nullptr) return 0;
+  const std::string path = ProfileFilePath();  // also hands the paths to the profile
+  if (path.empty()) return 0;
+  profile->LoadSection(path);
+  profile->LoadLightConfig(profile->GetLightConfigPath());
+  NoteProfileLoaded(path);
+  TakeModelFromSection();
+  return 1;
+}
+
+int CTarvelUSBDevice::LoadFactoryProfile() {
+  CBasicProfiledata* profile = ProfileData();
+  if (profile == nullptr) return 0;
+  const std::string factory = FactoryProfilePath();
+  const int32_t section = profile->GetSectionIndex();
+  if (factory.empty() || section < 0) return 0;
+  // Checked before anything is loaded: a factory file without the section would leave the model
+  // empty, and saving it would empty the user's profile.
+  const Json::Value document = JsonFileStore().ReadJson(factory);
+  if (!json::Element(json::Member(document, "Device"), static_cast<Json::ArrayIndex>(section))
+           .isObject()) {
+    return 0;
+  }
+  const std::string path = ProfileFilePath();
+  if (path.empty()) return 0;
+  profile->LoadSection(factory);
+  profile->LoadLightConfig(profile->GetLightConfigPath());
+  NoteProfileLoaded(path);
+  TakeModelFromSection();
+  SaveProfile();
+  RefreshPanels();
+  return 1;
+}
+
+void CTarvelUSBDevice::SelectModelIndex(int index) {
+  modelIndex_.store(index);
+  if (CBasicProfiledata* profile = ProfileData()) profile->SetSectionIndex(0);
 }
 
 void CTarvelUSBDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -387,7 +437,13 @@ LightInfoWords CTarvelUSBDevice::GetLightInfoWords() const {
 
 ProfileApplyResult CTarvelUSBDevice::ApplyWholeProfile(int screenWidth, int screenHeight) {
   ProfileApplyResult outcome;
-  WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
+  // A model that was never loaded would write an empty profile (and an empty macro area) over
+  // the device's.
+  if (ProfileData() != nullptr && !EnsureProfileLoaded()) {
+    outcome.result = 0;
+    return outcome;
+  }
+  const int block = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
   const int macros = WriteMacros(UsedMacros());
   if (macros > 0) {
     outcome.result = 0;
@@ -396,15 +452,22 @@ ProfileApplyResult CTarvelUSBDevice::ApplyWholeProfile(int screenWidth, int scre
     return outcome;
   }
   if (macros == -1) outcome.messageKey = "message_text_7";
-  WriteKeyTableFromProfile(0);
+  const int keys = WriteKeyTableFromProfile(0);
+  outcome.result = block == 1 && macros == 0 && (keys == 1 || !HasKeyTable()) ? 1 : 0;
   return outcome;
 }
 
 ProfileApplyResult CTarvelUSBDevice::RestoreFactorySettings(int screenWidth, int screenHeight) {
-  LoadFactoryProfile();
-  WriteKeyTableFromProfile(0);
-  WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
-  return ProfileApplyResult{};
+  ProfileApplyResult outcome;
+  // Without the factory profile the model is still the user's: nothing is restored.
+  if (LoadFactoryProfile() != 1) {
+    outcome.result = 0;
+    return outcome;
+  }
+  const int keys = WriteKeyTableFromProfile(0);
+  const int block = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
+  outcome.result = (keys == 1 || !HasKeyTable()) && block == 1 ? 1 : 0;
+  return outcome;
 }
 
 // ---- hooks ----
@@ -420,6 +483,10 @@ void CTarvelUSBDevice::OnNotification(uint16_t value, NotifySource) {
 }
 
 bool CTarvelUSBDevice::StatusReadChecksLink() const {
+  return IsMouseOrKeyboard(Kind());
+}
+
+bool CTarvelUSBDevice::HasKeyTable() const {
   return IsMouseOrKeyboard(Kind());
 }
 
@@ -445,6 +512,59 @@ std::string CTarvelUSBDevice::LightConfigPath() const {
   return UserDataFolder() + fileName;
 }
 
+std::vector<int32_t> CTarvelUSBDevice::ReadModelLightLists(std::string_view macroListFile,
+                                                           DeviceLightLists& lists) const {
+  LightFilePaths paths;
+  paths.defaultLight = FactoryDataFolder() + std::string(kDefaultLightFileName);
+  if (!macroListFile.empty()) {
+    paths.presetList = LightConfigPath();
+    paths.macroList = UserDataFolder() + std::string(macroListFile);
+  }
+  ReadLightLists(paths, ModelIndex(), lists);
+  std::vector<int32_t> codes;
+  codes.reserve(lists.modes.size());
+  for (const LightMode& mode : lists.modes) codes.push_back(mode.value);
+  return codes;
+}
+
+std::string CTarvelUSBDevice::CurrentProfilePath() const {
+  const std::string fileName = profileFileName_ + ".Json";
+  if (profileFileName_.empty() || !IsPlainFileName(fileName)) return {};
+  return UserDataFolder() + fileName;
+}
+
+bool CTarvelUSBDevice::EnsureProfileLoaded() {
+  if (profileLoaded_ && CurrentProfilePath() == loadedProfilePath_) return true;
+  return LoadProfile() == 1;
+}
+
+void CTarvelUSBDevice::NoteProfileLoaded(const std::string& path) {
+  profileLoaded_ = true;
+  loadedProfilePath_ = path;
+}
+
+SettingResult CTarvelUSBDevice::StoreOnly() {
+  SettingResult result;
+  result.accepted = true;
+  result.saved = SaveProfile();
+  return result;
+}
+
+SettingResult CTarvelUSBDevice::StoreAndSend(const ProfileBlockArgs& args) {
+  SettingResult result = StoreOnly();
+  result.sent = WriteProfileBlock(args);
+  return result;
+}
+
+int CTarvelUSBDevice::SaveKeysAndWrite(const std::vector<KeyAssignmentEntry>& keys) {
+  if (CBasicProfiledata* profile = ProfileData()) profile->SetKeyList(keys);
+  SaveProfile();
+  const int macros = WriteMacros(UsedMacros());
+  if (macros > 0) return macros;
+  const int written = WriteKeyTableFromProfile(0);
+  return macros == 0 && written == 1 ? 0 : -1;
+}
+
 bool CTarvelUSBDevice::LinkUsable() {
   if (!commandChannel_.opened()) return false;
   return !commandChannel_.wireless() || commandChannel_.QueryLink();
@@ -466,6 +586,11 @@ std::size_t CTarvelUSBDevice::MacroAreaCapacity() const {
 uint16_t CTarvelUSBDevice::DeviceInfo16(std::size_t offset) const {
   if (offset + 1 >= deviceInfo_.size()) return 0;
   return static_cast<uint16_t>(deviceInfo_[offset] | (deviceInfo_[offset + 1] << 8));
+}
+
+void CTarvelUSBDevice::TakeKeyTableImage(const std::array<uint8_t, kKeyTableImageSize>& table) {
+  keyTableImage_ = table;
+  keyTableKnown_ = true;
 }
 
 void CTarvelUSBDevice::DiscoverKeySlots(std::span<const KeyAssignment> defaults, uint8_t noSlot) {
@@ -516,6 +641,65 @@ MacroAreaBuild CTarvelUSBDevice::BuildMacroArea(const std::vector<int>& macros) 
   build.overflow = MacroOverflow(build.totalLength, MacroAreaCapacity());
   if (build.overflow == 0) build.block = BuildEventBlock(entries);
   return build;
+}
+
+int CTarvelUSBDevice::WriteKeyTableOf(int page, const std::vector<KeyAssignmentEntry>& keys,
+                                      uint8_t noSlot, LinkCheck check,
+                                      std::vector<KeyAssignmentEntry>* restored) {
+  const auto usable = [&] {
+    return check == LinkCheck::kLink ? LinkUsable() : commandChannel_.opened();
+  };
+  if (!usable()) return 0;
+  // The table is written over the one last read, slot for slot.
+  if (!keyTableKnown_) ReadDeviceState();
+  if (!keyTableKnown_) return 0;
+  std::array<uint8_t, kDeviceInfoSize> info{};
+  if (commandChannel_.ReadDeviceInfo(info.data()) == CommandResult::Success) {
+    deviceInfo_ = info;
+  } else if (check == LinkCheck::kLink) {
+    return 0;
+  }
+
+  const KeyTableBuild build = BuildKeyTableFor(keys, noSlot);
+  if (restored != nullptr && !build.restoredKeys.empty()) *restored = build.keys;
+  // The command sends the channel's transfer size from a whole page.
+  std::array<uint8_t, kKeyTableImageSize> table{};
+  std::copy(build.table.begin(), build.table.end(), table.begin());
+  if (commandChannel_.SetTransferSize(static_cast<unsigned>(build.table.size())) !=
+      CommandResult::Success) {
+    return 0;
+  }
+  if (!usable()) return 0;
+  commandChannel_.BeginConfig();
+  const int written = commandChannel_.WriteKeyTable(table.data(), page);
+  if (!usable()) return 0;
+  commandChannel_.EndConfig();
+  if (written != CommandResult::Success) return 0;
+  std::copy(build.table.begin(), build.table.end(), keyTableImage_.begin());
+  return 1;
+}
+
+int CTarvelUSBDevice::WriteMacroArea(const std::vector<int>& macros, LinkCheck check) {
+  const auto usable = [&] {
+    return check == LinkCheck::kLink ? LinkUsable() : commandChannel_.opened();
+  };
+  // Without the device there is nothing to write, and no macro area to measure against.
+  if (!usable()) return 0;
+  std::array<uint8_t, kDeviceInfoSize> info{};
+  if (commandChannel_.ReadDeviceInfo(info.data()) == CommandResult::Success) deviceInfo_ = info;
+
+  const MacroAreaBuild area = BuildMacroArea(macros);
+  if (!area.haveMacros) return 0;
+  if (area.overflow > 0) return area.overflow;
+  if (area.block.empty()) return -1;
+
+  if (!usable()) return -1;
+  commandChannel_.BeginConfig();
+  const int written =
+      commandChannel_.WriteMacroBlock(area.block.data(), static_cast<int>(area.block.size()));
+  if (!usable()) return -1;
+  commandChannel_.EndConfig();
+  return written == CommandResult::Success ? 0 : -1;
 }
 
 void CTarvelUSBDevice::FillLeds(const LedColour& colour) {

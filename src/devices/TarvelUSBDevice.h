@@ -15,14 +15,17 @@
 //   5. destroys the object, which stops every thread.
 //
 // For the derived classes, this header is the contract:
-//   - Override the virtual operations marked "device" (ReadAllFromDevice, LoadProfile,
-//     WriteProfileBlock, ...). The base versions do nothing and return 0 or empty results.
+//   - Override the virtual operations marked "device" (ReadAllFromDevice, WriteProfileBlock,
+//     ...). The base versions do nothing and return 0 or empty results. Loading and saving the
+//     profile, the factory profile, and the orders of a whole profile and of the factory
+//     settings are the base's for every class with a profile object (ProfileData).
 //   - Override the hooks under "Hooks": LightingInterval and LightingStep (the effect the
 //     lighting thread runs), OnNotification (device reports other than 0x0401; call the base for
-//     0x0401), StatusReadChecksLink, ProfileData.
-//   - Use the helpers under "Helpers" for what mouse and keyboard share: key-slot discovery, the
-//     key table image with macro renumbering, the used macros, the macro area block and its
-//     capacity rule, data folder paths, the link check, the light-hold flag.
+//     0x0401), StatusReadChecksLink, HasKeyTable, ProfileData, TakeModelFromSection.
+//   - Use the helpers under "Helpers" for what the classes share: the profile load guard,
+//     key-slot discovery, the key table image with macro renumbering and its write, the used
+//     macros, the macro area block, its capacity rule and its write, the store-and-send and
+//     store-only results, data folder paths, the link check, the light-hold flag.
 //   - Call WakeLighting() whenever what LightingInterval or LightingStep read has changed (the
 //     effect, its speed, its colours): a still effect (interval 0) is stepped only then.
 //   - Call StopThreads() first thing in the destructor: the threads call the hooks, which must
@@ -61,6 +64,7 @@
 #include "devices/catalogue/Catalogue.h"
 #include "hid/HidBackend.h"
 #include "hid/HidChannel.h"
+#include "lighting/LightLists.h"
 #include "macros/MacroEvent.h"
 #include "platform/Threads.h"
 #include "profiles/ProfileRecords.h"
@@ -172,12 +176,28 @@ struct ProfileBlockArgs {
 // was written), "message_text_7" (the macro area could not be written; the rest went on), or no
 // message.
 struct ProfileApplyResult {
-  int result = 1;          // 1 everything was sent, 0 the order stopped
+  int result = 1;          // 1 everything was sent; 0 the order stopped or a write failed
   std::string messageKey;  // empty: nothing to show
   int messageNumber = -1;  // -1: the message takes no number
 
   friend bool operator==(const ProfileApplyResult&, const ProfileApplyResult&) = default;
 };
+
+// What a store-and-send or store-only operation of the window's events or the command-line tool
+// came to.
+struct SettingResult {
+  bool accepted = false;  // the change was valid and made to the model
+  int saved = 0;          // 1: the profile file was written
+  int sent = 0;           // 1: the device got it; 0: nothing sent (not connected, store-only);
+                          // negative (the keyboard): the code of the command that failed
+
+  friend bool operator==(const SettingResult&, const SettingResult&) = default;
+};
+
+// How a command sequence makes sure the device is there: the keyboard only asks whether its
+// channel is open; the mouse, whose link through the receiver can drop at any moment, asks the
+// receiver (LinkUsable) before each step as well.
+enum class LinkCheck { kOpened, kLink };
 
 // The macro area for a list of macros (BuildMacroArea).
 struct MacroAreaBuild {
@@ -223,6 +243,9 @@ class CTarvelUSBDevice {
   virtual LedColour GetLedColour(int index) const;
   // 13. Device: device information, key table and configuration read back, threads started.
   virtual int ReadAllFromDevice() { return 0; }
+  // Device (mouse and keyboard): the device information and the key table read back; 1 when
+  // everything was read. The key-table write reads them first when it never has.
+  virtual int ReadDeviceState() { return 0; }
   // 14. Device: the current profile block read again.
   virtual int ReadConfigFromDevice() { return 0; }
   // 15. The status read: nothing unless `opened` and (with StatusReadChecksLink) QueryLink; the
@@ -232,14 +255,19 @@ class CTarvelUSBDevice {
   virtual int ReadStatus();
   // 16. True when `opened`, wireless and QueryLink succeeds.
   virtual bool IsLinkUp();
-  // 17. Device: the current profile file into the model and the panels.
-  virtual int LoadProfile() { return 0; }
+  // 17. The current profile file (user data folder + profileFileName + ".Json", completed from
+  // the factory profile when it lacks the section) into the profile object, then into the model
+  // (TakeModelFromSection). 1 loaded; 0 without a profile object or a usable file name.
+  virtual int LoadProfile();
   // 18. Device: the model into the page's controls.
   virtual void RefreshPanels() {}
   // 19. Device: keys that play a macro the list no longer has get their default back.
   virtual void RepairMacroKeys() {}
-  // 20. Device: the factory profile into the model (and saved, and shown).
-  virtual int LoadFactoryProfile() { return 0; }
+  // 20. The factory profile into the model (TakeModelFromSection), saved as the current profile,
+  // and shown (RefreshPanels). 0, and nothing changed, without a profile object, without a
+  // usable file name, or when the factory profile lacks the section: saving an unreadable
+  // factory profile would empty the user's profile.
+  virtual int LoadFactoryProfile();
   // 21. Device: the macros the keys play, in order of first use (UsedMacrosOf).
   virtual std::vector<int> UsedMacros() { return {}; }
   // 22-25. Device: the writes. Key tables: 1 or 0. Macros: 0 written or nothing to write, -1
@@ -264,14 +292,16 @@ class CTarvelUSBDevice {
   virtual void SwitchFunction(int type);
   virtual int CurrentFunction() const { return currentFunction_.load(); }
   // 34. The current profile file: user data folder + profileFileName + ".Json" (empty when the
-  // name is not a plain file name). Also hands the paths to ProfileData(), when there is one.
+  // name is not a plain file name). Also hands the paths (and the factory profile's) to
+  // ProfileData(), when there is one.
   virtual std::string ProfileFilePath();
-  // 35. Device: the current profile's name.
-  virtual std::string ProfileName() { return {}; }
-  // 36. Device: the model into the current profile file. Base: saves ProfileData(); 1 saved.
+  // 35. The "profilename" of the loaded profile file; empty while none is loaded.
+  virtual std::string ProfileName();
+  // 36. The model into the current profile file: saves ProfileData(); 1 saved. 0 while no
+  // profile is loaded: an empty model is never written over a profile file.
   virtual int SaveProfile();
-  // 37, 38.
-  virtual void SelectModelIndex(int index) { modelIndex_.store(index); }
+  // 37, 38. A new model also makes section 0 the profile's section again.
+  virtual void SelectModelIndex(int index);
   virtual int ModelIndex() const { return modelIndex_.load(); }
   // 39. Stores currentLight from its four words and wakes the lighting thread.
   virtual void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
@@ -287,11 +317,13 @@ class CTarvelUSBDevice {
   virtual void BuildPage() {}
   virtual LightInfoWords GetLightInfoWords() const;
 
-  // Applying a whole profile, in the order the window uses (WriteProfileBlock(0, 0, 1, w, h),
-  // UsedMacros, WriteMacros: a positive result stops with "message_text_16", -1 goes on with
-  // "message_text_7"; then WriteKeyTableFromProfile(0)). Restoring the factory settings:
-  // LoadFactoryProfile, WriteKeyTableFromProfile(0), WriteProfileBlock(0, 0, 1, w, h). A class
-  // whose order differs overrides them.
+  // Applying a whole profile, in the order the window uses: the profile loaded if it never was
+  // (nothing is written when it cannot be), WriteProfileBlock(0, 0, 1, w, h), UsedMacros,
+  // WriteMacros (a positive result stops with "message_text_16", -1 goes on with
+  // "message_text_7"), then WriteKeyTableFromProfile(0). Restoring the factory settings:
+  // LoadFactoryProfile (nothing is written when it fails), WriteKeyTableFromProfile(0),
+  // WriteProfileBlock(0, 0, 1, w, h). Result 1 only when every write succeeded (the key table
+  // counts only for a class with one, HasKeyTable). A class whose order differs overrides them.
   virtual ProfileApplyResult ApplyWholeProfile(int screenWidth, int screenHeight);
   virtual ProfileApplyResult RestoreFactorySettings(int screenWidth, int screenHeight);
 
@@ -336,6 +368,10 @@ class CTarvelUSBDevice {
   bool StatusReadingEnabled() const { return statusReading_.load(); }
 
   CommandChannel& commandChannel() { return commandChannel_; }
+  // True once a profile file is in the model (LoadProfile, LoadFactoryProfile).
+  bool ProfileLoaded() const { return profileLoaded_; }
+  // True once the key table image was read from this device (ReadDeviceState).
+  bool KeyTableKnown() const { return keyTableKnown_; }
   int32_t SelectedKey() const { return selectedKey_.load(); }
   LightInfoRecord CurrentLight() const;
   AudioLightInfoRecord AudioLight() const;
@@ -384,8 +420,14 @@ class CTarvelUSBDevice {
   virtual void OnNotification(uint16_t value, NotifySource source);
   // Whether ReadStatus asks QueryLink first: mouse and keyboard (kinds 1, 2) do.
   virtual bool StatusReadChecksLink() const;
+  // Whether the class keeps a key table (mouse and keyboard, kinds 1 and 2): only then does a
+  // whole profile's result count the key-table write.
+  virtual bool HasKeyTable() const;
   // The class's profile object; none in the base.
   virtual CBasicProfiledata* ProfileData() { return nullptr; }
+  // After LoadProfile or LoadFactoryProfile has loaded a section (and its light preset list):
+  // the class takes what it keeps of the profile. Base: ApplyProfileToModel.
+  virtual void TakeModelFromSection() { ApplyProfileToModel(); }
 
   // ---- helpers ----
 
@@ -394,6 +436,28 @@ class CTarvelUSBDevice {
   std::string UserDataFolder() const;
   std::string FactoryProfilePath() const;
   std::string LightConfigPath() const;
+  // Reads the model's light lists into `lists` (ReadLightLists): the modes of the factory
+  // "default_light.json", and unless `macroListFile` is empty the user's light presets and the
+  // macro names of that file of the user data folder. Returns the device codes of the modes.
+  std::vector<int32_t> ReadModelLightLists(std::string_view macroListFile,
+                                           DeviceLightLists& lists) const;
+
+  // The profile load guard: the path LoadProfile would use, without handing it to the profile;
+  // the current profile loaded unless the model already holds it (false when there is none to
+  // load); and, for a class that loads on its own, the note of what it loaded.
+  std::string CurrentProfilePath() const;
+  bool EnsureProfileLoaded();
+  void NoteProfileLoaded(const std::string& path);
+
+  // The result of a change the model took: the profile file saved; with StoreAndSend then the
+  // profile block written as `args` says.
+  SettingResult StoreOnly();
+  SettingResult StoreAndSend(const ProfileBlockArgs& args);
+  // The key panel's save (mouse and keyboard), once the profile is loaded: `keys` into the
+  // profile file, the macros the keys play (WriteMacros), then the key table
+  // (WriteKeyTableFromProfile). 0 written; -1 a write failed ("message_text_7"); positive: the
+  // macros do not fit ("message_text_16" with the number) and nothing more was written.
+  int SaveKeysAndWrite(const std::vector<KeyAssignmentEntry>& keys);
 
   // The usual link check before a command sequence: `opened`, and in wireless mode QueryLink.
   bool LinkUsable();
@@ -408,9 +472,11 @@ class CTarvelUSBDevice {
   std::size_t MacroAreaCapacity() const;
   uint16_t DeviceInfo16(std::size_t offset) const;
 
-  // The key table image as last read (512 bytes).
+  // The key table image as last read (512 bytes). TakeKeyTableImage stores one read from the
+  // device and marks it as this device's (KeyTableKnown).
   const std::array<uint8_t, kKeyTableImageSize>& KeyTableImage() const { return keyTableImage_; }
   std::array<uint8_t, kKeyTableImageSize>& MutableKeyTableImage() { return keyTableImage_; }
+  void TakeKeyTableImage(const std::array<uint8_t, kKeyTableImageSize>& table);
 
   // Key-slot discovery over KeyTableImage() and KeySlotCount(); replaces the key-slot map.
   void DiscoverKeySlots(std::span<const KeyAssignment> defaults, uint8_t noSlot);
@@ -424,6 +490,21 @@ class CTarvelUSBDevice {
   // of each macro's ".mac" file (an index without a readable file gives an entry without
   // events), the total length, the overflow, and the block when it fits.
   MacroAreaBuild BuildMacroArea(const std::vector<int>& macros) const;
+  // Writes the key table for `keys` to `page` over the image read from this device (it is read
+  // first, ReadDeviceState, when it never was: a table the device did not give would replace
+  // every key it does not know): the device information read again, the image built
+  // (BuildKeyTableFor), BeginConfig, the table, EndConfig; the image then holds what was
+  // written. With LinkCheck::kLink the link is checked before each step and a device
+  // information that does not arrive ends the write (the device is taken as gone); with kOpened
+  // the old device information serves. Keys that played a missing macro come back in `restored`
+  // (when not null and any did) with their default. 1 written, else 0.
+  int WriteKeyTableOf(int page, const std::vector<KeyAssignmentEntry>& keys, uint8_t noSlot,
+                      LinkCheck check, std::vector<KeyAssignmentEntry>* restored);
+  // Writes the macro area for `macros` (BuildMacroArea against the device information read
+  // again): 0 written, or nothing to write (no usable device, no macro list); positive: the
+  // macros do not fit by that many events and nothing was written; -1 the area could not be
+  // written.
+  int WriteMacroArea(const std::vector<int>& macros, LinkCheck check);
   // The events of the "Events" array of a macro or recoil file, every element counted.
   static std::vector<MacroEvent> ReadEventFile(const std::string& path);
 
@@ -481,6 +562,9 @@ class CTarvelUSBDevice {
   // Device state.
   std::array<uint8_t, kDeviceInfoSize> deviceInfo_{};
   std::array<uint8_t, kKeyTableImageSize> keyTableImage_{};
+  bool keyTableKnown_ = false;
+  bool profileLoaded_ = false;
+  std::string loadedProfilePath_;
   std::vector<uint8_t> keySlotOfButton_;
   std::atomic<int32_t> currentFunction_{1};
   std::atomic<int32_t> lightEnabled_{1};

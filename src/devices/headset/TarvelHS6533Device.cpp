@@ -37,7 +37,8 @@ int CTarvelHS6533Device::ReadAllFromDevice() {
   return 1;
 }
 
-void CTarvelHS6533Device::OnProfileLoaded() {
+void CTarvelHS6533Device::TakeModelFromSection() {
+  CTarvelLightBlockDevice::TakeModelFromSection();
   audioStages_ = hsProfile_->GetSystemSetStages();
 }
 

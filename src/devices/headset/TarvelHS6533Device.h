@@ -133,7 +133,8 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice {
   CHs6533Profiledata& HeadsetProfile() { return *hsProfile_; }
 
  protected:
-  void OnProfileLoaded() override;
+  // The lighting, then the audio settings of the profile.
+  void TakeModelFromSection() override;
   void RefreshKindPanels() override;
 
  private:

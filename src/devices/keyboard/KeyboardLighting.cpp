@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "devices/EffectFilePlayer.h"
 #include "devices/keyboard/KeyboardProfileBlock.h"
 
 namespace skarvel {
@@ -12,19 +13,9 @@ namespace {
 
 using Leds = std::span<LedColour>;
 
-// The wave curve of the single-colour waves: the breathing curve from 22 up to 255 and back down
-// to 22, 96 values.
-constexpr std::size_t kWaveCurveStart = 16;
-constexpr std::array<uint8_t, 96> MakeWaveCurve() {
-  std::array<uint8_t, 96> curve{};
-  for (std::size_t i = 0; i < curve.size(); ++i) curve[i] = BreathCurve[kWaveCurveStart + i];
-  return curve;
-}
-constexpr std::array<uint8_t, 96> kWaveCurve = MakeWaveCurve();
-static_assert(kWaveCurve.front() == 22 && kWaveCurve.back() == 22 && kWaveCurve[47] == 255);
-
 constexpr int kWheelSize = static_cast<int>(ColourWheel.size());
-constexpr int kCurveSize = static_cast<int>(kWaveCurve.size());
+// The single-colour waves run over WaveCurve.
+constexpr int kCurveSize = static_cast<int>(WaveCurve.size());
 constexpr int kTicksPerSecond = 64;  // one lighting tick is 1/64 s
 
 LedColour Lit(const Rgb& colour, int brightness) {
@@ -91,7 +82,7 @@ void WaveAcross(const LightInfoRecord& light, LightAnimation& anim, std::size_t 
     anim.step = StepAdvance(light.Fx, kCurveSize, anim.step, 1);
     int c = FirstCurveIndex(anim.step) % kCurveSize;
     for (std::size_t g = 0; g < groups; ++g) {
-      paint(g, Lit(RecordColour(light), b * kWaveCurve[static_cast<std::size_t>(c)] / 256));
+      paint(g, Lit(RecordColour(light), b * WaveCurve[static_cast<std::size_t>(c)] / 256));
       c = (c + curveDelta) % kCurveSize;
     }
   }
@@ -415,7 +406,7 @@ void StepRotate(const LightInfoRecord& light, LightAnimation& anim, Leds leds) {
     } else {
       // A beam of the record's colour: the wave curve spread once around the circle.
       const auto c = static_cast<std::size_t>(position * kCurveSize / kWheelSize);
-      leds[led] = Lit(RecordColour(light), b * kWaveCurve[c] / 256);
+      leds[led] = Lit(RecordColour(light), b * WaveCurve[c] / 256);
     }
   }
 }
@@ -511,15 +502,8 @@ void StepEffectFile(const KeyboardLightInput& input, KeyboardAnimation& state,
   if (state.fileIndex >= input.fileSteps.size()) state.fileIndex = 0;
   const LedEffectStep& step = input.fileSteps[state.fileIndex];
   KeyboardLightInput sub = input;
-  sub.light = LightInfoRecord{};
+  sub.light = RecordOfStep(step);
   sub.light.SelectItem = KeyboardEffectIndex(step.LEDREGMode, input.modeCodes);
-  sub.light.Light = step.LEDBrightness;
-  sub.light.Speed = step.LEDSpeed;
-  sub.light.Fx = step.LEDDirection;
-  sub.light.MultiColor = step.LEDMultiColor;
-  sub.light.Red = step.red;
-  sub.light.Green = step.green;
-  sub.light.Blue = step.blue;
   int effect = sub.light.SelectItem;
   if (KeyboardPlaysEffectFile(effect) || effect == KeyboardEffect::kMusic ||
       effect == KeyboardEffect::kColourData || effect == KeyboardEffect::kCustom) {

@@ -32,38 +32,23 @@ uint16_t& OptionFlag(KeyboardSystemStages& stages, KeyboardOption option) {
 
 }  // namespace
 
-KeyboardSettingResult CTarvelKeyboardDevice::StoreAndSend() {
-  KeyboardSettingResult result;
-  result.accepted = true;
-  result.saved = SaveProfile();
-  result.sent = WriteProfileBlock(ProfileBlockArgs{});
-  return result;
-}
-
-KeyboardSettingResult CTarvelKeyboardDevice::StoreOnly() {
-  KeyboardSettingResult result;
-  result.accepted = true;
-  result.saved = SaveProfile();
-  return result;
-}
-
-KeyboardSettingResult CTarvelKeyboardDevice::ChangeOption(KeyboardOption option, bool on) {
+SettingResult CTarvelKeyboardDevice::ChangeOption(KeyboardOption option, bool on) {
   if (!EnsureProfileLoaded()) return {};
   OptionFlag(systemStages_, option) = on ? 1 : 0;
   profile_.SetSystemStages(systemStages_);
   View().SetSelected(OptionControl(option), on, false);
-  return StoreAndSend();
+  return StoreAndSend(ProfileBlockArgs{});
 }
 
-KeyboardSettingResult CTarvelKeyboardDevice::ChangeReportRate(int index) {
+SettingResult CTarvelKeyboardDevice::ChangeReportRate(int index) {
   if (index < 0 || index >= kKeyboardReportRateCount || !EnsureProfileLoaded()) return {};
   ShowReportRate(index);
   systemStages_.PollingRate = static_cast<uint16_t>(index);
   profile_.SetSystemStages(systemStages_);
-  return StoreAndSend();
+  return StoreAndSend(ProfileBlockArgs{});
 }
 
-KeyboardSettingResult CTarvelKeyboardDevice::StoreRepeatDelay(int n) {
+SettingResult CTarvelKeyboardDevice::StoreRepeatDelay(int n) {
   if (n < 0 || n >= kKeyboardRepeatDelayCount || !EnsureProfileLoaded()) return {};
   ShowRepeatDelay(n);
   systemStages_.RepeatDelay = static_cast<uint16_t>(n);
@@ -71,15 +56,14 @@ KeyboardSettingResult CTarvelKeyboardDevice::StoreRepeatDelay(int n) {
   return StoreOnly();
 }
 
-KeyboardSettingResult CTarvelKeyboardDevice::StoreRepeatRate(int value) {
+SettingResult CTarvelKeyboardDevice::StoreRepeatRate(int value) {
   if (value < 0 || value > 0xFFFF || !EnsureProfileLoaded()) return {};
   systemStages_.Repeat = static_cast<uint16_t>(value);
   profile_.SetSystemStages(systemStages_);
   return StoreOnly();
 }
 
-KeyboardSettingResult CTarvelKeyboardDevice::StoreKeyAssignment(int key,
-                                                                const KeyAssignment& assignment) {
+SettingResult CTarvelKeyboardDevice::StoreKeyAssignment(int key, const KeyAssignment& assignment) {
   if (!EnsureProfileLoaded() || key < 0 || static_cast<std::size_t>(key) >= keyList_.size()) {
     return {};
   }
@@ -91,20 +75,15 @@ KeyboardSettingResult CTarvelKeyboardDevice::StoreKeyAssignment(int key,
 
 int CTarvelKeyboardDevice::WriteKeysAndMacros() {
   if (!EnsureProfileLoaded()) return -1;
-  profile_.SetKeyList(keyList_);
-  SaveProfile();
-  const int macros = WriteMacros(UsedMacros());
-  if (macros > 0) return macros;
-  const int keys = WriteKeyTableFromProfile(0);
-  return macros == 0 && keys == 1 ? 0 : -1;
+  return SaveKeysAndWrite(keyList_);
 }
 
-KeyboardSettingResult CTarvelKeyboardDevice::ApplyLight(const LightInfoRecord& record) {
+SettingResult CTarvelKeyboardDevice::ApplyLight(const LightInfoRecord& record) {
   if (!EnsureProfileLoaded()) return {};
   ClearLightHold();
   const LightInfoWords words = LightInfoToWords(record);
   SetLightInfoWords(words[0], words[1], words[2], words[3]);
-  KeyboardSettingResult result;
+  SettingResult result;
   result.accepted = true;
   result.saved = SaveProfile();
   ApplyProfileToModel();
@@ -112,7 +91,7 @@ KeyboardSettingResult CTarvelKeyboardDevice::ApplyLight(const LightInfoRecord& r
   return result;
 }
 
-KeyboardSettingResult CTarvelKeyboardDevice::ChangeCustomGroup(int group) {
+SettingResult CTarvelKeyboardDevice::ChangeCustomGroup(int group) {
   if (group < 0 || group > kHighestCustomGroup || !EnsureProfileLoaded()) return {};
   profile_.SetCustomGroup(group);
   SaveProfile();
@@ -120,20 +99,20 @@ KeyboardSettingResult CTarvelKeyboardDevice::ChangeCustomGroup(int group) {
   light.CustomGroup = static_cast<uint8_t>(group);
   const LightInfoWords words = LightInfoToWords(light);
   SetLightInfoWords(words[0], words[1], words[2], words[3]);
-  KeyboardSettingResult result = StoreAndSend();
+  SettingResult result = StoreAndSend(ProfileBlockArgs{});
   TakeCustomGroupColours(group);
   WriteCustomColours();
   return result;
 }
 
-KeyboardSettingResult CTarvelKeyboardDevice::FillCustomColours(bool on) {
+SettingResult CTarvelKeyboardDevice::FillCustomColours(bool on) {
   if (!EnsureProfileLoaded()) return {};
   const LightInfoRecord light = CurrentLight();
   const LedColour colour =
       on ? LedColour{light.Red, light.Green, light.Blue, 255} : LedColour{0, 0, 0, 255};
   FillLeds(colour);
   WakeLighting();
-  KeyboardSettingResult result;
+  SettingResult result;
   result.accepted = true;
   result.sent = WriteCustomColours();
   const int group = View().SelectedCustomGroup();
@@ -147,7 +126,7 @@ KeyboardSettingResult CTarvelKeyboardDevice::FillCustomColours(bool on) {
   return result;
 }
 
-KeyboardSettingResult CTarvelKeyboardDevice::StoreKeyColours(
+SettingResult CTarvelKeyboardDevice::StoreKeyColours(
     int group, const std::vector<std::pair<int, Rgb>>& colours) {
   if (group < 0 || group > kHighestCustomGroup || !EnsureProfileLoaded()) return {};
   const int count = LedCount();
@@ -159,7 +138,7 @@ KeyboardSettingResult CTarvelKeyboardDevice::StoreKeyColours(
     stored[static_cast<std::size_t>(key)] = {colour.red, colour.green, colour.blue, 255};
   }
   profile_.SetCustomColours(group, stored);
-  KeyboardSettingResult result = StoreOnly();
+  SettingResult result = StoreOnly();
   const LightInfoRecord light = CurrentLight();
   if (light.SelectItem == kCustomColourEffect && light.CustomGroup == group) {
     TakeCustomGroupColours(group);

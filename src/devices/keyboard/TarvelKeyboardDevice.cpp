@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "devices/catalogue/Catalogue.h"
-#include "platform/DataPaths.h"
-#include "profiles/JsonFileStore.h"
 
 namespace skarvel {
 
@@ -60,65 +58,11 @@ CTarvelKeyboardDevice::~CTarvelKeyboardDevice() {
 
 // ---- profile and model ----
 
-std::string CTarvelKeyboardDevice::CurrentProfilePath() const {
-  const std::string fileName = ProfileFileName() + ".Json";
-  if (ProfileFileName().empty() || !IsPlainFileName(fileName)) return {};
-  return UserDataFolder() + fileName;
-}
-
-bool CTarvelKeyboardDevice::EnsureProfileLoaded() {
-  const std::string path = CurrentProfilePath();
-  if (profileLoaded_ && path == loadedProfilePath_) return true;
-  return LoadProfile() == 1;
-}
-
 void CTarvelKeyboardDevice::TakeModelFromSection() {
   keyList_ = profile_.GetKeyList();
   StoreAudioLight(profile_.GetAudioLightInfo());
-  profile_.LoadLightConfig(profile_.GetLightConfigPath());
   systemStages_ = profile_.GetSystemStages();
   ApplyProfileToModel();
-}
-
-int CTarvelKeyboardDevice::LoadProfile() {
-  profile_.SetDefaultPath(FactoryProfilePath());
-  const std::string path = ProfileFilePath();  // also hands the paths to the profile
-  if (path.empty()) return 0;
-  profile_.LoadSection(path);
-  profileLoaded_ = true;
-  loadedProfilePath_ = path;
-  TakeModelFromSection();
-  return 1;
-}
-
-int CTarvelKeyboardDevice::LoadFactoryProfile() {
-  const std::string factory = FactoryProfilePath();
-  profile_.SetDefaultPath(factory);
-  // Saving an unreadable factory profile would empty the user's profile: keep it instead.
-  const Json::Value document = JsonFileStore().ReadJson(factory);
-  const Json::Value& section = json::Element(
-      json::Member(document, "Device"), static_cast<Json::ArrayIndex>(profile_.GetSectionIndex()));
-  if (!section.isObject()) return 0;
-  const std::string path = ProfileFilePath();
-  if (path.empty()) return 0;
-  profile_.LoadSection(factory);
-  profileLoaded_ = true;
-  loadedProfilePath_ = path;
-  TakeModelFromSection();
-  SaveProfile();
-  RefreshPanels();
-  return 1;
-}
-
-int CTarvelKeyboardDevice::SaveProfile() {
-  if (!profileLoaded_) return 0;
-  return CTarvelUSBDevice::SaveProfile();
-}
-
-std::string CTarvelKeyboardDevice::ProfileName() {
-  if (!profileLoaded_) return {};
-  const Json::Value document = JsonFileStore().ReadJson(loadedProfilePath_);
-  return json::AsString(json::Member(document, "profilename"));
 }
 
 void CTarvelKeyboardDevice::ApplyProfileToModel() {
@@ -159,23 +103,12 @@ void CTarvelKeyboardDevice::RestartEffect() {
 }
 
 void CTarvelKeyboardDevice::LoadLightPresets() {
-  LightFilePaths paths;
-  paths.defaultLight = FactoryDataFolder() + std::string(kDefaultLightFileName);
-  paths.presetList = LightConfigPath();
-  paths.macroList = UserDataFolder() + std::string(kMacroListFileName);
-  ReadLightLists(paths, ModelIndex(), lightLists_);
-  modeCodes_.clear();
-  for (const LightMode& mode : lightLists_.modes) modeCodes_.push_back(mode.value);
+  modeCodes_ = ReadModelLightLists(kMacroListFileName, lightLists_);
   {
     std::lock_guard<std::recursive_mutex> lock(AnimationLock());
     lightingModeCodes_ = modeCodes_;
   }
   View().ShowLightLists(lightLists_);
-}
-
-void CTarvelKeyboardDevice::SelectModelIndex(int index) {
-  CTarvelUSBDevice::SelectModelIndex(index);
-  profile_.SetSectionIndex(0);
 }
 
 void CTarvelKeyboardDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -242,16 +175,8 @@ void CTarvelKeyboardDevice::SelectKey(int key) {
 
 void CTarvelKeyboardDevice::RepairMacroKeys() {
   LoadLightPresets();
-  const std::size_t macros = MacroListCount();
-  bool changed = false;
-  for (KeyAssignmentEntry& entry : keyList_) {
-    if (IsMacroAssignment(entry.current) && entry.current.param1 >= macros) {
-      entry.current = entry.defaultAssignment;
-      changed = true;
-    }
-  }
-  if (!changed) return;
-  if (profileLoaded_) profile_.SetKeyList(keyList_);
+  if (!RestoreMissingMacroKeys(keyList_, MacroListCount())) return;
+  if (ProfileLoaded()) profile_.SetKeyList(keyList_);
   View().RefreshKeyList(keyList_);
 }
 
@@ -293,10 +218,7 @@ int CTarvelKeyboardDevice::ReadDeviceState() {
 
   // A table that did not arrive is not taken: written back later, it would wipe the keyboard's
   // key table.
-  if (tableResult == CommandResult::Success) {
-    MutableKeyTableImage() = table;
-    keyTableKnown_ = true;
-  }
+  if (tableResult == CommandResult::Success) TakeKeyTableImage(table);
   if (lightResult == CommandResult::Success) {
     std::fill(lights.begin() + static_cast<std::ptrdiff_t>(slots), lights.end(), kNoLightPosition);
     keyLightImage_ = lights;
@@ -421,7 +343,7 @@ int CTarvelKeyboardDevice::WriteProfileBlock(const ProfileBlockArgs& args) {
   if (modeCodes_.empty()) LoadLightPresets();
   KeyboardBlockSource source;
   source.light = CurrentLight();
-  source.system = profileLoaded_ ? profile_.GetSystemStages() : systemStages_;
+  source.system = ProfileLoaded() ? profile_.GetSystemStages() : systemStages_;
   source.firstValue = args.firstValue;
   const KeyboardBlock block = BuildKeyboardBlock(BlockImage(), source, modeCodes_);
   channel.BeginConfig();
@@ -438,94 +360,24 @@ std::vector<int> CTarvelKeyboardDevice::UsedMacros() {
   return UsedMacrosOf(keyList_, kNoSlotKeyboard);
 }
 
-int CTarvelKeyboardDevice::WriteKeyTableFor(int page, const std::vector<KeyAssignmentEntry>& keys,
-                                            std::vector<KeyAssignmentEntry>* restored) {
-  CommandChannel& channel = commandChannel();
-  if (!channel.opened()) return 0;
-  // Only a table read from this keyboard is written back: an empty image would wipe it.
-  if (!keyTableKnown_) ReadDeviceState();
-  if (!keyTableKnown_) return 0;
-  std::array<uint8_t, kDeviceInfoSize> info{};
-  if (channel.ReadDeviceInfo(info.data()) == CommandResult::Success) MutableDeviceInfo() = info;
-
-  const KeyTableBuild build = BuildKeyTableFor(keys, kNoSlotKeyboard);
-  if (restored != nullptr && !build.restoredKeys.empty()) *restored = build.keys;
-  // The command sends transferSize bytes from a whole page.
-  std::array<uint8_t, kKeyTableImageSize> page512{};
-  std::copy(build.table.begin(), build.table.end(), page512.begin());
-  if (channel.SetTransferSize(static_cast<unsigned>(build.table.size())) !=
-      CommandResult::Success) {
-    return 0;
-  }
-  channel.BeginConfig();
-  const int result = channel.WriteKeyTable(page512.data(), page);
-  channel.EndConfig();
-  if (result != CommandResult::Success) return 0;
-  std::copy(build.table.begin(), build.table.end(), MutableKeyTableImage().begin());
-  return 1;
-}
-
 int CTarvelKeyboardDevice::WriteKeyTable(int page, const std::vector<KeyAssignmentEntry>& keys) {
-  return WriteKeyTableFor(page, keys, nullptr);
+  return WriteKeyTableOf(page, keys, kNoSlotKeyboard, LinkCheck::kOpened, nullptr);
 }
 
 int CTarvelKeyboardDevice::WriteKeyTableFromProfile(int page) {
   std::vector<KeyAssignmentEntry> restored;
-  const int result = WriteKeyTableFor(page, keyList_, &restored);
+  const int result =
+      WriteKeyTableOf(page, keyList_, kNoSlotKeyboard, LinkCheck::kOpened, &restored);
   if (!restored.empty()) {
     keyList_ = restored;
-    if (profileLoaded_) profile_.SetKeyList(keyList_);
+    if (ProfileLoaded()) profile_.SetKeyList(keyList_);
     View().RefreshKeyList(keyList_);
   }
   return result;
 }
 
 int CTarvelKeyboardDevice::WriteMacros(const std::vector<int>& macros) {
-  CommandChannel& channel = commandChannel();
-  // Without the keyboard there is nothing to write, and no macro area to measure against.
-  if (!channel.opened()) return 0;
-  std::array<uint8_t, kDeviceInfoSize> info{};
-  if (channel.ReadDeviceInfo(info.data()) == CommandResult::Success) MutableDeviceInfo() = info;
-  const MacroAreaBuild area = BuildMacroArea(macros);
-  if (!area.haveMacros) return 0;
-  if (area.overflow > 0) return area.overflow;
-  if (area.block.empty()) return -1;
-  channel.BeginConfig();
-  const int result =
-      channel.WriteMacroBlock(area.block.data(), static_cast<int>(area.block.size()));
-  channel.EndConfig();
-  return result == CommandResult::Success ? 0 : -1;
-}
-
-ProfileApplyResult CTarvelKeyboardDevice::ApplyWholeProfile(int screenWidth, int screenHeight) {
-  ProfileApplyResult outcome;
-  // A model that was never loaded would write an empty profile over the keyboard's.
-  if (!EnsureProfileLoaded()) {
-    outcome.result = 0;
-    return outcome;
-  }
-  const int block = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
-  const int macros = WriteMacros(UsedMacros());
-  if (macros > 0) {
-    outcome.result = 0;
-    outcome.messageKey = "message_text_16";
-    outcome.messageNumber = macros;
-    return outcome;
-  }
-  if (macros == -1) outcome.messageKey = "message_text_7";
-  const int keys = WriteKeyTableFromProfile(0);
-  outcome.result = block == 1 && macros == 0 && keys == 1 ? 1 : 0;
-  return outcome;
-}
-
-ProfileApplyResult CTarvelKeyboardDevice::RestoreFactorySettings(int screenWidth,
-                                                                 int screenHeight) {
-  ProfileApplyResult outcome;
-  const int loaded = LoadFactoryProfile();
-  const int keys = WriteKeyTableFromProfile(0);
-  const int block = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
-  outcome.result = loaded == 1 && keys == 1 && block == 1 ? 1 : 0;
-  return outcome;
+  return WriteMacroArea(macros, LinkCheck::kOpened);
 }
 
 }  // namespace skarvel

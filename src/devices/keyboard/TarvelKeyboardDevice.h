@@ -55,15 +55,9 @@
 
 namespace skarvel {
 
-// What a store-and-send or store-only operation came to.
-struct KeyboardSettingResult {
-  bool accepted = false;  // the change was valid and made to the model
-  int saved = 0;          // 1: the profile file was written
-  int sent = 0;           // 1: the keyboard got it; 0 nothing sent (not connected, store-only);
-                          // negative: the command failed
-
-  friend bool operator==(const KeyboardSettingResult&, const KeyboardSettingResult&) = default;
-};
+// The keyboard's store operations report a SettingResult (TarvelUSBDevice.h); `sent` is negative
+// when the command failed. The old name stays for the callers that use it.
+using KeyboardSettingResult = SettingResult;
 
 // The keyboard options of the system page, each one flag of the profile block.
 enum class KeyboardOption { kWinLock, kWFlag, kKey6 };
@@ -110,16 +104,14 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   // After notification 0x0402 the profile panel re-selects its profile and LoadProfile runs;
   // then ReadProfileBlock and RefreshPanels. The result of ReadProfileBlock.
   int ReadConfigFromDevice() override;
-  // The current profile file (completed from the factory profile when it lacks the section)
-  // into the model. 0 without a usable file name.
-  int LoadProfile() override;
+  // Device information, key table and key light map; key-slot discovery and the light position
+  // of every key. 1 when everything was read, 0 not connected, else the failing command's code
+  // (what was not read keeps its last value).
+  int ReadDeviceState() override;
   // The model on the page: light presets, key list, light and audio-light records, and the
   // system options.
   void RefreshPanels() override;
   void RepairMacroKeys() override;
-  // The factory profile into the model, saved as the current profile, and shown. 0 (nothing
-  // changed) when the factory profile cannot be read.
-  int LoadFactoryProfile() override;
   std::vector<int> UsedMacros() override;
   // 1 when the key table reached the keyboard, else 0. The table is only written over one read
   // from this keyboard (it is read first when it has not been).
@@ -134,31 +126,17 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   int WriteProfileBlock(const ProfileBlockArgs& args) override;
   // Light modes (their device codes become ModeCodes()), presets and macro names for the panels.
   void LoadLightPresets() override;
-  // 0 while no profile is loaded: an empty model is never written over a profile file.
-  int SaveProfile() override;
-  std::string ProfileName() override;
   // After the pages: key button 110 shows state 1 on the light page and 0 on the key page.
   void SwitchFunction(int type) override;
-  void SelectModelIndex(int index) override;
   // Stores the record into the profile too (the light panel saves and sends it next).
   void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
   // Stores the record into the profile too.
   void SetAudioLight(uint32_t w0, uint32_t w1, uint32_t w2) override;
   // Marks the key on the picture and shows its entry on the key panel.
   void SelectKey(int key) override;
-  // The window's order: WriteProfileBlock, the macros the keys use ("message_text_16" with the
-  // overflow stops, "message_text_7" goes on), the key table. Result 1 only when every write
-  // reached the keyboard.
-  ProfileApplyResult ApplyWholeProfile(int screenWidth, int screenHeight) override;
-  // LoadFactoryProfile, the key table, the profile block.
-  ProfileApplyResult RestoreFactorySettings(int screenWidth, int screenHeight) override;
 
   // ---- device memory ----
 
-  // Device information, key table and key light map; key-slot discovery and the light position
-  // of every key. 1 when everything was read, 0 not connected, else the failing command's code
-  // (what was not read keeps its last value).
-  int ReadDeviceState();
   // The current profile number and its block read back into the model (lighting, options) and
   // the profile file. Without an open channel, or when a read fails, nothing changes and the
   // result is 0 or the command's code.
@@ -197,25 +175,25 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
 
   // ---- store-and-send ----
 
-  KeyboardSettingResult ChangeOption(KeyboardOption option, bool on);
+  SettingResult ChangeOption(KeyboardOption option, bool on);
   // Refused outside 0 to 3.
-  KeyboardSettingResult ChangeReportRate(int index);
+  SettingResult ChangeReportRate(int index);
   // The light panel's light-apply: light-hold cleared, the record stored, saved, shown and sent.
-  KeyboardSettingResult ApplyLight(const LightInfoRecord& record);
+  SettingResult ApplyLight(const LightInfoRecord& record);
   // The custom group list: the group stored (profile, light record), saved and sent, and its
   // colours taken as the LEDs' and written (WriteCustomColours).
-  KeyboardSettingResult ChangeCustomGroup(int group);
+  SettingResult ChangeCustomGroup(int group);
   // Every key in the record's colour (on) or dark (off), written while the effect is the custom
   // one; stored as the light panel's chosen custom group when it has one.
-  KeyboardSettingResult FillCustomColours(bool on);
+  SettingResult FillCustomColours(bool on);
 
   // ---- store-only ----
 
   // Refused outside 0 to 3.
-  KeyboardSettingResult StoreRepeatDelay(int n);
-  KeyboardSettingResult StoreRepeatRate(int value);
+  SettingResult StoreRepeatDelay(int n);
+  SettingResult StoreRepeatRate(int value);
   // Key `key` (0 to the key list's end) plays `assignment`.
-  KeyboardSettingResult StoreKeyAssignment(int key, const KeyAssignment& assignment);
+  SettingResult StoreKeyAssignment(int key, const KeyAssignment& assignment);
   // The key panel's save: the profile file, the macros the keys play, then the key table. 0
   // written, -1 a write failed ("message_text_7"), positive: the macros do not fit
   // ("message_text_16" with the number) and nothing more was written.
@@ -223,7 +201,7 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   // Colours of custom group `group` by key (pairs of key and colour); keys outside 0 to 125 are
   // refused. When the group is the one the custom effect shows, the LEDs take them and they are
   // written (`sent`).
-  KeyboardSettingResult StoreKeyColours(int group, const std::vector<std::pair<int, Rgb>>& colours);
+  SettingResult StoreKeyColours(int group, const std::vector<std::pair<int, Rgb>>& colours);
 
   // ---- the model, for owners that show it ----
 
@@ -238,8 +216,6 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   std::vector<uint8_t> LedOfKey() const;
   const std::array<uint8_t, kKeyTableImageSize>& KeyLightImage() const { return keyLightImage_; }
   uint16_t LastNotification() const { return lastNotification_.load(); }
-  bool KeyTableKnown() const { return keyTableKnown_; }
-  bool ProfileLoaded() const { return profileLoaded_; }
   CKeyboardProfiledata& Profile() { return profile_; }
 
  protected:
@@ -247,33 +223,25 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   void LightingStep() override;
   void OnNotification(uint16_t value, NotifySource source) override;
   CBasicProfiledata* ProfileData() override { return &profile_; }
+  // The key list, the audio-light record, the system options and the lighting of the profile.
+  void TakeModelFromSection() override;
 
  private:
-  std::string CurrentProfilePath() const;
-  bool EnsureProfileLoaded();
-  void TakeModelFromSection();
   void SetDeviceLight(const LightInfoRecord& light, bool restartEffect);
   void RestartEffect();
   void TakeCustomGroupColours(int group);
   std::size_t SlotCount() const;
   std::vector<uint8_t> ColourTable(bool scaleByBrightness) const;
   int SendColourTable(const std::vector<uint8_t>& table, int group);
-  KeyboardSettingResult StoreAndSend();
-  KeyboardSettingResult StoreOnly();
-  int WriteKeyTableFor(int page, const std::vector<KeyAssignmentEntry>& keys,
-                       std::vector<KeyAssignmentEntry>* restored);
   void SendLightFrame(const std::vector<LedColour>& leds);
   bool StreamPaused() const;
   void PauseStream();
 
   CKeyboardProfiledata profile_;
-  bool profileLoaded_ = false;
-  std::string loadedProfilePath_;
   std::vector<KeyAssignmentEntry> keyList_;
   KeyboardSystemStages systemStages_;
   std::vector<int32_t> modeCodes_;
   DeviceLightLists lightLists_;
-  bool keyTableKnown_ = false;
   std::array<uint8_t, kKeyTableImageSize> keyLightImage_;
   std::atomic<uint16_t> lastNotification_{0};
 

@@ -19,8 +19,7 @@ constexpr int kLinkRetryMs = 3000;
 // The window's 5 ms repaint timer ran at the system timer's resolution, one 64th of a second (the
 // lighting tick); LEDs never change faster than that, and four devices repainting every 5 ms
 // would cost the idle program more than all its other threads together.
-constexpr int kRepaintWiredMs = 16;
-constexpr int kRepaintWirelessMs = 500;
+constexpr int kFirstPaintMs = 5;  // the one paint after a read-back
 constexpr int kFirstStatusMs = 50;
 constexpr int kStatusMs = 5000;
 constexpr int kFirstLinkWatchMs = 2000;
@@ -839,19 +838,16 @@ void DeviceManager::RunItemTimer(Item& item, int id) {
 }
 
 void DeviceManager::OnRepaintTimer(Item& item) {
+  // One paint after the device was read back. From then on the lighting thread paints (and, for
+  // the keyboard's computer-driven effects, sends) after every step it takes, and takes none while
+  // the effect stands still; re-arming this timer every few milliseconds would only wake the
+  // program to paint the same picture again.
   CTarvelUSBDevice& device = *item.device;
-  // The lighting thread paints (and sends) every step itself; between steps this pace would only
-  // paint the same picture again and again, so it paints only what changed.
   Item::Picture picture{device.LedColours(), device.CurrentFunction(), device.LightEnabled(),
                         device.WindowActive()};
   if (!item.painted || !(*item.painted == picture)) {
     device.ShowLights();
     item.painted = std::move(picture);
-  }
-  const CommandChannel& channel = device.commandChannel();
-  if (channel.opened()) {
-    StartItemTimer(item, ItemTimer::kRepaint,
-                   channel.wireless() ? kRepaintWirelessMs : kRepaintWiredMs);
   }
 }
 
@@ -869,7 +865,7 @@ void DeviceManager::OnAttachTimer(Item& item) {
   }
   device.ReadAllFromDevice();
   Notify(DeviceEvent(Event::Type::kReadBack, item));
-  StartItemTimer(item, ItemTimer::kRepaint, kRepaintWiredMs);
+  StartItemTimer(item, ItemTimer::kRepaint, kFirstPaintMs);
   if (device.HasPowerIndicator() != 0 && channel.opened()) {
     StartItemTimer(item, ItemTimer::kStatus, kFirstStatusMs);
   }

@@ -50,11 +50,10 @@ int CTarvelMouseDevice::ReadDeviceState() {
   std::array<uint8_t, kKeyTableImageSize> table{};
   result = channel.ReadKeyTable(table.data());
   if (result != CommandResult::Success) return Failed(result);
-  MutableKeyTableImage() = table;
+  TakeKeyTableImage(table);
   channel.EndConfig();
 
   DiscoverKeySlots(MouseButtonDefaults, kNoSlotMouse);
-  keyTableKnown_ = true;
 
   const SensitivityScale scale = Scale();
   for (int i = 0; i < kMouseStageCount; ++i) {
@@ -119,12 +118,12 @@ int CTarvelMouseDevice::ReadProfileBlock() {
 }
 
 int CTarvelMouseDevice::WriteKeyTable(int page, const std::vector<KeyAssignmentEntry>& keys) {
-  return WriteKeyTableFor(page, keys, nullptr);
+  return WriteKeyTableOf(page, keys, kNoSlotMouse, LinkCheck::kLink, nullptr);
 }
 
 int CTarvelMouseDevice::WriteKeyTableFromProfile(int page) {
   std::vector<KeyAssignmentEntry> restored;
-  const int result = WriteKeyTableFor(page, keyList_, &restored);
+  const int result = WriteKeyTableOf(page, keyList_, kNoSlotMouse, LinkCheck::kLink, &restored);
   if (!restored.empty()) {
     keyList_ = std::move(restored);
     View().RefreshKeyList(keyList_);
@@ -132,50 +131,8 @@ int CTarvelMouseDevice::WriteKeyTableFromProfile(int page) {
   return result;
 }
 
-int CTarvelMouseDevice::WriteKeyTableFor(int page, const std::vector<KeyAssignmentEntry>& keys,
-                                         std::vector<KeyAssignmentEntry>* restored) {
-  if (!LinkUsable()) return 0;
-  // The table is written over the one last read, slot for slot: a table never read from this
-  // mouse would replace every button it does not know with nothing.
-  if (!keyTableKnown_ && ReadDeviceState() != CommandResult::Success) return 0;
-  CommandChannel& channel = commandChannel();
-  std::array<uint8_t, kDeviceInfoSize> info{};
-  if (channel.ReadDeviceInfo(info.data()) != CommandResult::Success) return 0;
-  MutableDeviceInfo() = info;
-
-  const KeyTableBuild build = BuildKeyTableFor(keys, kNoSlotMouse);
-  if (restored != nullptr && !build.restoredKeys.empty()) *restored = build.keys;
-
-  if (!LinkUsable()) return 0;
-  channel.BeginConfig();
-  // The command sends the channel's transfer size from a full page.
-  std::array<uint8_t, kKeyTableImageSize> table{};
-  std::copy(build.table.begin(), build.table.end(), table.begin());
-  int written = channel.SetTransferSize(static_cast<unsigned>(build.table.size()));
-  if (written == CommandResult::Success) written = channel.WriteKeyTable(table.data(), page);
-  if (!LinkUsable()) return 0;
-  channel.EndConfig();
-  return written == CommandResult::Success ? 1 : 0;
-}
-
 int CTarvelMouseDevice::WriteMacros(const std::vector<int>& macros) {
-  if (!LinkUsable()) return 0;
-  CommandChannel& channel = commandChannel();
-  std::array<uint8_t, kDeviceInfoSize> info{};
-  if (channel.ReadDeviceInfo(info.data()) == CommandResult::Success) MutableDeviceInfo() = info;
-
-  const MacroAreaBuild build = BuildMacroArea(macros);
-  if (!build.haveMacros) return 0;
-  if (build.overflow > 0) return build.overflow;
-  if (build.block.empty()) return 0;
-
-  if (!LinkUsable()) return -1;
-  channel.BeginConfig();
-  const int written =
-      channel.WriteMacroBlock(build.block.data(), static_cast<int>(build.block.size()));
-  if (!LinkUsable()) return -1;
-  channel.EndConfig();
-  return written == CommandResult::Success ? 0 : -1;
+  return WriteMacroArea(macros, LinkCheck::kLink);
 }
 
 int CTarvelMouseDevice::WriteProfileBlock(const ProfileBlockArgs& args) {

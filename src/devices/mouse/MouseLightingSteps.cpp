@@ -11,7 +11,7 @@ int CTarvelMouseDevice::LightingInterval() {
   const MouseLightCopy light = DeviceLight();
   if (light.SelectItem > MouseEffect::kOff) {
     std::lock_guard<std::mutex> lock(EffectLock());
-    return effectSteps_.empty() ? 0 : 1;
+    return player_.empty() ? 0 : 1;
   }
   return MouseEffectInterval(light.SelectItem, light.Speed);
 }
@@ -24,7 +24,7 @@ void CTarvelMouseDevice::LightingStep() {
     StartEffect(light.SelectItem);
     if (light.SelectItem > MouseEffect::kOff) {
       std::lock_guard<std::mutex> lock(EffectLock());
-      player_.Reset();
+      player_.Restart();
     }
   }
   if (light.SelectItem <= MouseEffect::kOff) {
@@ -32,13 +32,13 @@ void CTarvelMouseDevice::LightingStep() {
     return;
   }
   std::lock_guard<std::mutex> lock(EffectLock());
-  if (effectSteps_.empty()) {
+  if (player_.empty()) {
     StepOff(light);
     return;
   }
   LightInfoRecord step;
   bool startsStep = false;
-  if (!player_.Tick(effectSteps_, step, startsStep)) return;
+  if (!player_.Tick(step, startsStep)) return;
   if (startsStep) StartEffect(step.SelectItem);
   RunEffect(step);
 }
@@ -50,7 +50,7 @@ void CTarvelMouseDevice::StartEffect(uint8_t effect) {
   Animation() = LightAnimation{};
   ClearGlow();
   if (effect == MouseEffect::kRipple) Ring()[0] = 1;
-  reactive_.assign(static_cast<std::size_t>(LedCount()), MouseReactiveLed{});
+  reactive_.assign(static_cast<std::size_t>(LedCount()), ReactiveLed{});
 }
 
 void CTarvelMouseDevice::RunEffect(const LightInfoRecord& light) {
@@ -119,7 +119,7 @@ void CTarvelMouseDevice::StepReactive(const LightInfoRecord& light) {
   const std::size_t count = static_cast<std::size_t>(LedCount());
   if (reactive_.size() != count) reactive_.resize(count);
   std::vector<LedColour> leds(count);
-  for (std::size_t i = 0; i < count; ++i) leds[i] = MouseReactiveStep(light, reactive_[i]);
+  for (std::size_t i = 0; i < count; ++i) leds[i] = ReactiveLedStep(light, reactive_[i]);
   SetLedColours(leds);
 }
 
@@ -130,8 +130,8 @@ void CTarvelMouseDevice::TriggerReactive() {
     const std::size_t count = static_cast<std::size_t>(LedCount());
     if (reactive_.size() != count) reactive_.resize(count);
     std::uniform_int_distribution<int> colour(0, static_cast<int>(ColourWheel.size()) - 1);
-    for (MouseReactiveLed& led : reactive_) {
-      led.state = MouseReactiveLed::kRising;
+    for (ReactiveLed& led : reactive_) {
+      led.state = ReactiveLed::kRising;
       led.level = 255;
       led.colourIndex = static_cast<uint8_t>(colour(random_));
     }

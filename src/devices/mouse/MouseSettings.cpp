@@ -121,19 +121,6 @@ void CTarvelMouseDevice::ExtendStages(int stage) {
   if (dpiStages_.size() < wanted) dpiStages_.resize(wanted);
 }
 
-SettingResult CTarvelMouseDevice::StoreOnly() {
-  SettingResult result;
-  result.accepted = true;
-  result.saved = SaveProfile();
-  return result;
-}
-
-SettingResult CTarvelMouseDevice::StoreAndSend(int screenWidth, int screenHeight) {
-  SettingResult result = StoreOnly();
-  result.sent = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
-  return result;
-}
-
 SettingResult CTarvelMouseDevice::ChangeStageValue(int stage, int sliderValue, int screenWidth,
                                                    int screenHeight) {
   if (!ValidStage(stage) || !EnsureProfileLoaded()) return {};
@@ -142,7 +129,7 @@ SettingResult CTarvelMouseDevice::ChangeStageValue(int stage, int sliderValue, i
   ExtendStages(stage);
   dpiStages_[static_cast<std::size_t>(stage)].StageDPIX = static_cast<uint16_t>(value);
   profile_.SetDpiStages(dpiStages_);
-  return StoreAndSend(screenWidth, screenHeight);
+  return StoreAndSend(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
 }
 
 SettingResult CTarvelMouseDevice::ChangeStageSensitivity(int stage, int typed, int screenWidth,
@@ -167,7 +154,7 @@ SettingResult CTarvelMouseDevice::ChangeStageEnabled(int stage, bool on, int scr
   ShowStageEnabled(stage, on);
   dpiStages_[static_cast<std::size_t>(stage)].StageActive = on ? 1 : 0;
   profile_.SetDpiStages(dpiStages_);
-  return StoreAndSend(screenWidth, screenHeight);
+  return StoreAndSend(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
 }
 
 SettingResult CTarvelMouseDevice::ChangeStageColour(int stage, uint32_t colour, int screenWidth,
@@ -181,7 +168,7 @@ SettingResult CTarvelMouseDevice::ChangeStageColour(int stage, uint32_t colour, 
   View().SetColour(MouseControl::Indexed(MouseControl::kStageColour, stage),
                    MouseControl::StageArgb(s));
   profile_.SetDpiStages(dpiStages_);
-  return StoreAndSend(screenWidth, screenHeight);
+  return StoreAndSend(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
 }
 
 SettingResult CTarvelMouseDevice::ChangeActiveStage(int stage, int screenWidth, int screenHeight) {
@@ -197,7 +184,7 @@ SettingResult CTarvelMouseDevice::ChangeActiveStage(int stage, int screenWidth, 
     dpiStages_[static_cast<std::size_t>(i)].StageDPIX = static_cast<uint16_t>(value);
   }
   profile_.SetDpiStages(dpiStages_);
-  return StoreAndSend(screenWidth, screenHeight);
+  return StoreAndSend(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
 }
 
 SettingResult CTarvelMouseDevice::ChangeReportRate(int index, int screenWidth, int screenHeight) {
@@ -205,7 +192,7 @@ SettingResult CTarvelMouseDevice::ChangeReportRate(int index, int screenWidth, i
   SelectReportRate(index);
   systemStages_.ReportStage = static_cast<uint16_t>(index);
   profile_.SetMouseSystemStages(systemStages_);
-  return StoreAndSend(screenWidth, screenHeight);
+  return StoreAndSend(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
 }
 
 // ---- store-only ----

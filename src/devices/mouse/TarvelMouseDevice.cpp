@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "devices/mouse/MouseControls.h"
-#include "platform/DataPaths.h"
-#include "profiles/JsonFileStore.h"
 
 namespace skarvel {
 
@@ -54,70 +52,11 @@ CTarvelMouseDevice::~CTarvelMouseDevice() {
 
 // ---- profile and model ----
 
-std::string CTarvelMouseDevice::CurrentProfilePath() const {
-  const std::string fileName = ProfileFileName() + ".Json";
-  if (ProfileFileName().empty() || !IsPlainFileName(fileName)) return {};
-  return UserDataFolder() + fileName;
-}
-
-bool CTarvelMouseDevice::EnsureProfileLoaded() {
-  const std::string path = CurrentProfilePath();
-  if (profileLoaded_ && path == loadedProfilePath_) return true;
-  return LoadProfile() == 1;
-}
-
 void CTarvelMouseDevice::TakeModelFromSection() {
   keyList_ = profile_.GetKeyList();
-  profile_.LoadLightConfig(profile_.GetLightConfigPath());
   ApplyProfileToModel();
   dpiStages_ = profile_.GetDpiStages();
   systemStages_ = profile_.GetMouseSystemStages();
-}
-
-int CTarvelMouseDevice::LoadProfile() {
-  profile_.SetDefaultPath(FactoryProfilePath());
-  const std::string path = ProfileFilePath();  // also hands the paths to the profile
-  if (path.empty()) return 0;
-  profile_.LoadSection(path);
-  TakeModelFromSection();
-  profileLoaded_ = true;
-  loadedProfilePath_ = path;
-  return 1;
-}
-
-int CTarvelMouseDevice::LoadFactoryProfile() {
-  const std::string factory = FactoryProfilePath();
-  profile_.SetDefaultPath(factory);
-  // Saving an unreadable factory profile would empty the user's profile: keep it instead.
-  const Json::Value document = JsonFileStore().ReadJson(factory);
-  const Json::Value& section = json::Element(
-      json::Member(document, "Device"), static_cast<Json::ArrayIndex>(profile_.GetSectionIndex()));
-  if (!section.isObject()) return 0;
-  const std::string path = ProfileFilePath();
-  if (path.empty()) return 0;
-  profile_.LoadSection(factory);
-  TakeModelFromSection();
-  profileLoaded_ = true;
-  loadedProfilePath_ = path;
-  SaveProfile();
-  RefreshPanels();
-  return 1;
-}
-
-int CTarvelMouseDevice::SaveProfile() {
-  if (!profileLoaded_) return 0;
-  return CTarvelUSBDevice::SaveProfile();
-}
-
-std::string CTarvelMouseDevice::ProfileName() {
-  if (!profileLoaded_) return {};
-  const Json::Value document = JsonFileStore().ReadJson(loadedProfilePath_);
-  return json::AsString(json::Member(document, "profilename"));
-}
-
-void CTarvelMouseDevice::SelectModelIndex(int index) {
-  CTarvelUSBDevice::SelectModelIndex(index);
-  profile_.SetSectionIndex(0);
 }
 
 void CTarvelMouseDevice::ApplyProfileToModel() {
@@ -127,8 +66,7 @@ void CTarvelMouseDevice::ApplyProfileToModel() {
   copy.Take(light);
   {
     std::lock_guard<std::mutex> lock(EffectLock());
-    effectSteps_ = profile_.GetLedEffects();
-    player_.Reset();
+    player_.SetSteps(profile_.GetLedEffects());
   }
   SetDeviceLight(copy);
   View().ShowLightRecord(light);
@@ -160,22 +98,12 @@ void CTarvelMouseDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, u
 }
 
 void CTarvelMouseDevice::LoadLightPresets() {
-  LightFilePaths paths;
-  paths.defaultLight = FactoryDataFolder() + std::string(kDefaultLightFileName);
-  paths.presetList = LightConfigPath();
-  paths.macroList = UserDataFolder() + "macro.config";
-  ReadLightLists(paths, ModelIndex(), lightLists_);
-  modeCodes_.clear();
-  for (const LightMode& mode : lightLists_.modes) modeCodes_.push_back(mode.value);
+  modeCodes_ = ReadModelLightLists("macro.config", lightLists_);
   View().ShowLightLists(lightLists_);
 }
 
 void CTarvelMouseDevice::EnsureModeCodes() {
-  if (!modeCodes_.empty()) return;
-  LightFilePaths paths;
-  paths.defaultLight = FactoryDataFolder() + std::string(kDefaultLightFileName);
-  ReadLightLists(paths, ModelIndex(), lightLists_);
-  for (const LightMode& mode : lightLists_.modes) modeCodes_.push_back(mode.value);
+  if (modeCodes_.empty()) modeCodes_ = ReadModelLightLists({}, lightLists_);
 }
 
 // ---- the page ----
@@ -233,15 +161,7 @@ std::vector<int> CTarvelMouseDevice::UsedMacros() {
 
 void CTarvelMouseDevice::RepairMacroKeys() {
   LoadLightPresets();
-  const std::size_t macros = MacroListCount();
-  bool changed = false;
-  for (KeyAssignmentEntry& entry : keyList_) {
-    if (IsMacroAssignment(entry.current) && entry.current.param1 >= macros) {
-      entry.current = entry.defaultAssignment;
-      changed = true;
-    }
-  }
-  if (changed) View().RefreshKeyList(keyList_);
+  if (RestoreMissingMacroKeys(keyList_, MacroListCount())) View().RefreshKeyList(keyList_);
 }
 
 bool CTarvelMouseDevice::IsLastLeftButton(int key) const {
@@ -268,42 +188,7 @@ SettingResult CTarvelMouseDevice::StoreKeyAssignment(int key, const KeyAssignmen
 
 int CTarvelMouseDevice::WriteKeysAndMacros() {
   if (!EnsureProfileLoaded()) return -1;
-  profile_.SetKeyList(keyList_);
-  SaveProfile();
-  const int macros = WriteMacros(UsedMacros());
-  if (macros > 0) return macros;
-  const int keys = WriteKeyTableFromProfile(0);
-  return macros == 0 && keys == 1 ? 0 : -1;
-}
-
-// ---- whole profiles ----
-
-ProfileApplyResult CTarvelMouseDevice::ApplyWholeProfile(int screenWidth, int screenHeight) {
-  ProfileApplyResult outcome;
-  const int block = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
-  const int macros = WriteMacros(UsedMacros());
-  if (macros > 0) {
-    outcome.result = 0;
-    outcome.messageKey = "message_text_16";
-    outcome.messageNumber = macros;
-    return outcome;
-  }
-  if (macros == -1) outcome.messageKey = "message_text_7";
-  const int keys = WriteKeyTableFromProfile(0);
-  outcome.result = block == 1 && macros == 0 && keys == 1 ? 1 : 0;
-  return outcome;
-}
-
-ProfileApplyResult CTarvelMouseDevice::RestoreFactorySettings(int screenWidth, int screenHeight) {
-  ProfileApplyResult outcome;
-  if (LoadFactoryProfile() != 1) {
-    outcome.result = 0;
-    return outcome;
-  }
-  const int keys = WriteKeyTableFromProfile(0);
-  const int block = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
-  outcome.result = keys == 1 && block == 1 ? 1 : 0;
-  return outcome;
+  return SaveKeysAndWrite(keyList_);
 }
 
 // ---- notifications ----

@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/EffectFilePlayer.h"
 #include "devices/TarvelUSBDevice.h"
 #include "devices/mouse/MouseButtons.h"
 #include "devices/mouse/MouseLighting.h"
@@ -77,15 +78,6 @@ struct MouseLightCopy {
   friend bool operator==(const MouseLightCopy&, const MouseLightCopy&) = default;
 };
 
-// What a store-and-send or store-only operation came to.
-struct SettingResult {
-  bool accepted = false;  // the change was valid and made to the model
-  int saved = 0;          // 1: the profile file was written
-  int sent = 0;           // 1: the profile block reached the mouse (always 0 for store-only)
-
-  friend bool operator==(const SettingResult&, const SettingResult&) = default;
-};
-
 // Device notifications of the mouse besides the base's 0x0401.
 inline constexpr uint16_t kNotifyReactive = 0x0403;
 inline constexpr uint8_t kNotifyProfileHigh = 0x10;       // 0x10?X: profile X
@@ -113,17 +105,14 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   int ReadAllFromDevice() override;
   // ReadProfileBlock, then RefreshPanels; the result of ReadProfileBlock.
   int ReadConfigFromDevice() override;
-  // The current profile file (user data folder + profileFileName + ".Json", completed from the
-  // factory profile when it lacks the section) into the model. 0 without a usable file name.
-  int LoadProfile() override;
+  // Device information and key table, key-slot discovery, the stage sliders' ranges. 1 when
+  // everything was read, else 0 or the failing command's code.
+  int ReadDeviceState() override;
   // The model on the page: light presets, key list, light record, the five stages, the report
   // rate, the active stage and the pointer settings.
   void RefreshPanels() override;
   // Keys that play a macro the list no longer has get their default assignment back.
   void RepairMacroKeys() override;
-  // The factory profile into the model, saved as the current profile, and shown. 0 (nothing
-  // changed) when the factory profile cannot be read.
-  int LoadFactoryProfile() override;
   std::vector<int> UsedMacros() override;
   // 1 when the key table reached the mouse, 0 otherwise. A key table is only written over one
   // read from this mouse (it is read first when it has not been).
@@ -137,25 +126,15 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   // The mode list of default_light.json for the model (its device codes become modeCodes), the
   // light presets and the macro names, handed to the light panel.
   void LoadLightPresets() override;
-  std::string ProfileName() override;
-  // 0 while no profile is loaded: an empty model is never written over a profile file.
-  int SaveProfile() override;
-  void SelectModelIndex(int index) override;
   // Keeps the low 16 bits of d and stores the record into the profile too.
   void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
   // Shows the key's entry on the key panel.
   void SelectKey(int key) override;
   // Paints the LED buttons white and shows the first settings page.
   void BuildPage() override;
-  // The window's order; result 1 only when every write reached the mouse.
-  ProfileApplyResult ApplyWholeProfile(int screenWidth, int screenHeight) override;
-  ProfileApplyResult RestoreFactorySettings(int screenWidth, int screenHeight) override;
 
   // ---- device memory ----
 
-  // Device information and key table, key-slot discovery, the stage sliders' ranges. 1 when
-  // everything was read, else 0 or the failing command's code.
-  int ReadDeviceState();
   // The current profile number and its block read back into the model (lighting, active stage)
   // and the profile file. Without an open channel nothing changes and the result is 0.
   int ReadProfileBlock();
@@ -235,8 +214,6 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   const DeviceLightLists& LightLists() const { return lightLists_; }
   MouseBlockImage BlockImage() const;
   MouseLightCopy DeviceLight() const;
-  bool KeyTableKnown() const { return keyTableKnown_; }
-  bool ProfileLoaded() const { return profileLoaded_; }
   const std::array<uint8_t, kDeviceInfoSize>& DeviceInformation() const { return DeviceInfo(); }
 
  protected:
@@ -244,37 +221,28 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   void LightingStep() override;
   void OnNotification(uint16_t value, NotifySource source) override;
   CBasicProfiledata* ProfileData() override { return &profile_; }
+  // The key list, the lighting and the stages of the profile.
+  void TakeModelFromSection() override;
 
  private:
-  // The profile path LoadProfile would use, without handing it to the profile.
-  std::string CurrentProfilePath() const;
-  bool EnsureProfileLoaded();
-  void TakeModelFromSection();
   void EnsureModeCodes();
   void SetDeviceLight(const MouseLightCopy& copy);
-  int WriteKeyTableFor(int page, const std::vector<KeyAssignmentEntry>& keys,
-                       std::vector<KeyAssignmentEntry>* restored);
   void NoteWrittenBlock(const ProfileBlockArgs& args, const MouseProfileBlockBytes& block);
   int ShownActiveStage() const;
   void MarkSelectedStage(int stage);
   void UpdateStageChecks();
   void ExtendStages(int stage);
   int ClampSlider(int value) const;
-  SettingResult StoreAndSend(int screenWidth, int screenHeight);
-  SettingResult StoreOnly();
   // Lighting thread.
   void StartEffect(uint8_t effect);
   void RunEffect(const LightInfoRecord& light);
 
   CMouseProfiledata profile_;
-  bool profileLoaded_ = false;
-  std::string loadedProfilePath_;
   std::vector<KeyAssignmentEntry> keyList_;
   std::vector<DpiStage> dpiStages_;
   MouseSystemStages systemStages_;
   std::vector<int32_t> modeCodes_;
   DeviceLightLists lightLists_;
-  bool keyTableKnown_ = false;
   std::atomic<int> logoLedIndex_{-1};
 
   mutable std::mutex blockMutex_;  // blockImage_, blockKnown_
@@ -285,12 +253,11 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   MouseLightCopy lightCopy_;
 
   // Under AnimationLock(): the lighting thread's state.
-  std::vector<MouseReactiveLed> reactive_;
+  std::vector<ReactiveLed> reactive_;
   int lastEffect_ = -1;
   std::minstd_rand random_;
   // Under EffectLock(): the steps of the selected light effect file and their player.
-  std::vector<LedEffectStep> effectSteps_;
-  MouseEffectFilePlayer player_;
+  EffectFilePlayer player_{MouseFileStepInterval};
 };
 
 }  // namespace skarvel

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "devices/catalogue/Catalogue.h"
-#include "platform/DataPaths.h"
 #include "platform/Diagnostics.h"
 #include "platform/MessageSink.h"
 #include "profiles/JsonFileStore.h"
@@ -44,7 +43,7 @@ CTarvelLightBlockDevice::CTarvelLightBlockDevice(hid::HidBackend& backend, Devic
     SetKeyCount(page.keyCount);
     SetLedCount(page.ledCount);
   }
-  RefreshDefaultPath();
+  profile_->SetDefaultPath(FactoryProfilePath());
 }
 
 CTarvelLightBlockDevice::~CTarvelLightBlockDevice() {
@@ -77,16 +76,7 @@ std::vector<LedEffectStep> CTarvelLightBlockDevice::LedEffects() {
   return ledEffects_;
 }
 
-void CTarvelLightBlockDevice::RefreshDefaultPath() {
-  profile_->SetDefaultPath(FactoryProfilePath());
-}
-
 // ---- profile ----
-
-std::string CTarvelLightBlockDevice::ProfileFilePath() {
-  RefreshDefaultPath();
-  return CTarvelUSBDevice::ProfileFilePath();
-}
 
 std::string CTarvelLightBlockDevice::ProfileName() {
   const std::string path = ProfileFilePath();
@@ -97,7 +87,6 @@ std::string CTarvelLightBlockDevice::ProfileName() {
 
 void CTarvelLightBlockDevice::SelectModelIndex(int index) {
   CTarvelUSBDevice::SelectModelIndex(index);
-  profile_->SetSectionIndex(0);
   std::lock_guard<std::mutex> lock(imageMutex_);
   // The codes belong to the model; a new model reads its own.
   modeCodesRead_ = false;
@@ -120,34 +109,14 @@ void CTarvelLightBlockDevice::ApplyProfileToModel() {
   View().ShowLightRecord(light);
 }
 
+// Unlike the base, the model takes the factory settings even without a profile file.
 int CTarvelLightBlockDevice::LoadProfile() {
   const std::string path = ProfileFilePath();
   profile_->LoadSection(path);
   profile_->LoadLightConfig(LightConfigPath());
-  ApplyProfileToModel();
-  OnProfileLoaded();
+  if (!path.empty()) NoteProfileLoaded(path);
+  TakeModelFromSection();
   return path.empty() ? 0 : 1;
-}
-
-int CTarvelLightBlockDevice::LoadFactoryProfile() {
-  // The paths first: the factory section is saved as the current profile.
-  ProfileFilePath();
-  const std::string factory = profile_->GetDefaultPath();
-  // Checked before loading: a factory file without the section would leave the model empty.
-  const Json::Value document = JsonFileStore().ReadJson(factory);
-  const int32_t section = profile_->GetSectionIndex();
-  if (factory.empty() || section < 0 ||
-      !json::Element(json::Member(document, "Device"), static_cast<Json::ArrayIndex>(section))
-           .isObject()) {
-    return 0;
-  }
-  profile_->LoadSection(factory);
-  profile_->LoadLightConfig(LightConfigPath());
-  ApplyProfileToModel();
-  OnProfileLoaded();
-  SaveProfile();
-  RefreshPanels();
-  return 1;
 }
 
 void CTarvelLightBlockDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -160,17 +129,11 @@ void CTarvelLightBlockDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t
 // ---- panels ----
 
 DeviceLightLists CTarvelLightBlockDevice::ReadModeLists(bool withUserLists) {
-  LightFilePaths paths;
-  paths.defaultLight = FactoryDataFolder() + std::string(kDefaultLightFileName);
-  if (withUserLists) {
-    paths.presetList = LightConfigPath();
-    paths.macroList = UserDataFolder() + std::string(kPadMacroListFileName);
-  }
   DeviceLightLists lists;
-  ReadLightLists(paths, ModelIndex(), lists);
+  std::vector<int32_t> codes =
+      ReadModelLightLists(withUserLists ? kPadMacroListFileName : std::string_view{}, lists);
   std::lock_guard<std::mutex> lock(imageMutex_);
-  modeCodes_.clear();
-  for (const LightMode& mode : lists.modes) modeCodes_.push_back(mode.value);
+  modeCodes_ = std::move(codes);
   modeCodesRead_ = true;
   return lists;
 }
@@ -250,6 +213,8 @@ int CTarvelLightBlockDevice::WriteProfileBlock(const ProfileBlockArgs& args) {
 
 int CTarvelLightBlockDevice::ApplyLight(const LightInfoRecord& record) {
   if (!RecordInRange(record, ModeCodes().size())) return CommandResult::NothingDone;
+  // Loading it later would put the profile's lighting over the record.
+  EnsureProfileLoaded();
   ClearLightHold();
   const LightInfoWords words = LightInfoToWords(record);
   SetLightInfoWords(words[0], words[1], words[2], words[3]);

@@ -4,8 +4,10 @@
 // reports on top (devices/headset/).
 //
 // What it does for its classes:
-//   - the profile: loading (the current file, the factory file), applying it to the model,
-//     the mode codes and lists of "default_light.json" (LoadLightPresets);
+//   - the profile: loading the current file (the factory file, saving and the load guard are
+//     the base's), applying it to the model (a class that keeps more of the profile overrides
+//     TakeModelFromSection and calls this one first), the mode codes and lists of
+//     "default_light.json" (LoadLightPresets);
 //   - the block: ReadProfileBlock (and ReadConfigFromDevice with message 0x0D00),
 //     WriteProfileBlock, and ApplyLight, the store-and-send of a new light record;
 //   - the lighting thread's effect and pace over the image.
@@ -50,12 +52,11 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
   int ReadConfigFromDevice() override;
   // The current profile file (user data folder + profileFileName + ".Json", created from the
   // factory profile when it lacks the section) into the model. 1 loaded from the user's file;
-  // 0 when there is no usable file name (the factory settings are then the model).
+  // 0 when there is no usable file name (the factory settings are then the model, and nothing
+  // is saved until a profile file is loaded).
   int LoadProfile() override;
   // The light panel and the mode lists.
   void RefreshPanels() override;
-  // The factory profile into the model, saved as the current profile, shown.
-  int LoadFactoryProfile() override;
   // Sends the block (the image with its effect code and inverted speed) to configuration
   // memory at args.profile x 64: BeginConfig, WriteConfig of 21 bytes, EndConfig; nothing while
   // the channel is closed. Returns 1 whatever the device answered (LastBlockWriteResult tells).
@@ -63,10 +64,10 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
   // Mode codes and names from "default_light.json" for the model index, the user's light
   // presets and the macro names of "dulvo_macro.config"; shown on the light panel.
   void LoadLightPresets() override;
-  std::string ProfileFilePath() override;
-  // The "profilename" of the current profile file (empty when it has none).
+  // The "profilename" of the current profile file (empty when it has none), also before the
+  // profile is loaded.
   std::string ProfileName() override;
-  // Also makes section 0 the profile's section again.
+  // The mode codes are read again for the new model.
   void SelectModelIndex(int index) override;
   // Stores the record as currentLight and into the profile (not yet saved).
   void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
@@ -83,8 +84,9 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
   int ReadProfileBlock();
 
   // Store-and-send of a light record (the light panel's edits, the command-line tool's light
-  // settings): clears the light-hold flag, stores the record (SetLightInfoWords), saves the
-  // profile, applies it to the model and sends the block of profile 0.
+  // settings): loads the current profile if it never was, clears the light-hold flag, stores the
+  // record (SetLightInfoWords), saves the profile, applies it to the model and sends the block of
+  // profile 0.
   //   1  stored, saved and taken by the device;
   //   0  nothing sent: the channel is closed (the record is stored and saved), or the record is
   //      out of range (mode beyond the mode list, brightness or speed above 4, direction or
@@ -110,19 +112,17 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
  protected:
   // Runs the lighting block's commands; the result as LastBlockWriteResult.
   int SendLightBlock(int profile);
-  // Hooks for the class: called after a profile section has been loaded (current or factory)
-  // and applied to the model, and when the panels are refreshed.
-  virtual void OnProfileLoaded() {}
+  // Hook for the class: called when the panels are refreshed.
   virtual void RefreshKindPanels() {}
 
   int LightingInterval() override;
   void LightingStep() override;
   CBasicProfiledata* ProfileData() override { return profile_.get(); }
+  // A class that keeps more of the profile calls this first, then takes its part.
+  void TakeModelFromSection() override { ApplyProfileToModel(); }
 
   // Reads the mode list when it has not been read yet (the block needs the codes).
   void EnsureModeCodes();
-  // Reloads the factory path (the data folder may have moved since construction).
-  void RefreshDefaultPath();
 
  private:
   void SetImage(const LightImage& image);
@@ -142,7 +142,7 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
   // The lighting thread's state (under AnimationLock) and the effect file (under EffectLock).
   LightPreviewState preview_;
   std::vector<LedColour> frame_;
-  EffectFilePlayer effectFile_;
+  PreviewFilePlayer effectFile_;
   std::vector<LedEffectStep> ledEffects_;
 };
 

@@ -1,7 +1,6 @@
 #include "devices/mousepad/LightPreview.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace skarvel {
 
@@ -69,12 +68,12 @@ void SweepStep(const LightInfoRecord& light, LightAnimation& state, std::span<Le
     }
     return;
   }
-  state.step = StepAdvance(light.Fx, static_cast<int>(kWaveCurveLength), state.step, 1);
+  state.step = StepAdvance(light.Fx, static_cast<int>(kSweepCurveLength), state.step, 1);
   // Past the end for one step when going backwards: the curve's last position.
-  const std::size_t head = std::min<std::size_t>(state.step, kWaveCurveLength - 1);
+  const std::size_t head = std::min<std::size_t>(state.step, kSweepCurveLength - 1);
   for (std::size_t i = 0; i < leds.size(); ++i) {
-    const std::size_t at = (head + i * kSweepCurveSpacing) % kWaveCurveLength;
-    leds[i] = Lit(SingleColour(light), Scale(b, BreathAt(kWaveCurveStart + at)));
+    const std::size_t at = (head + i * kSweepCurveSpacing) % kSweepCurveLength;
+    leds[i] = Lit(SingleColour(light), Scale(b, BreathAt(kSweepCurveStart + at)));
   }
 }
 
@@ -90,26 +89,15 @@ void TriggerReactive(LightPreviewState& state, std::size_t ledCount, uint8_t col
 void ReactiveStep(const LightInfoRecord& light, LightPreviewState& state,
                   std::span<LedColour> leds) {
   SizeTo(state.reactive, leds.size());
-  const bool allIdle = std::all_of(state.reactive.begin(), state.reactive.end(),
-                                   [](const ReactiveLed& led) { return led.state == 0; });
+  const bool allIdle =
+      std::all_of(state.reactive.begin(), state.reactive.end(),
+                  [](const ReactiveLed& led) { return led.state == ReactiveLed::kIdle; });
   if (allIdle) {
     TriggerReactive(state, leds.size(), state.nextFlashColour);
     state.nextFlashColour =
         static_cast<uint8_t>((state.nextFlashColour + kReactiveColourStep) % ColourWheel.size());
   }
-  const uint8_t b = BrightnessOf(light.Light);
-  for (std::size_t i = 0; i < leds.size(); ++i) {
-    ReactiveLed& led = state.reactive[i];
-    if (led.state == ReactiveLed::kRising) {
-      led.level = static_cast<uint8_t>(std::min(255, led.level + kReactiveDelta));
-      if (led.level == 255) led.state = ReactiveLed::kFalling;
-    } else if (led.state == ReactiveLed::kFalling) {
-      led.level = static_cast<uint8_t>(std::max(0, led.level - kReactiveDelta));
-      if (led.level == 0) led.state = ReactiveLed::kIdle;
-    }
-    const Rgb colour = light.MultiColor != 0 ? WheelAt(led.colourIndex) : SingleColour(light);
-    leds[i] = Lit(colour, Scale(b, led.level));
-  }
+  for (std::size_t i = 0; i < leds.size(); ++i) leds[i] = ReactiveLedStep(light, state.reactive[i]);
 }
 
 void RippleStep(const LightInfoRecord& light, LightPreviewState& state, std::span<LedColour> leds) {
@@ -168,57 +156,24 @@ bool RunPreviewStep(const LightInfoRecord& light, LightPreviewState& state,
 
 // ---- light effect files ----
 
-int64_t EffectFilePlayer::StepTicks(const LedEffectStep& step) {
-  // A tick is 1/64 s; a step lasts at least one.
-  constexpr int64_t kTicksPerSecond = std::chrono::seconds(1) / kLightingTick;
-  constexpr int64_t kLongest = int64_t{1} << 40;  // far beyond any effect, far below overflow
-  const int64_t time = std::max<int64_t>(step.Time, 0);
-  const int64_t ticks = std::max<int64_t>((time * kTicksPerSecond + 999) / 1000, 1);
-  const int64_t cycles = std::max<int64_t>(step.Cyle, 1);
-  return std::min(ticks * cycles, kLongest);
+int PreviewFilePlayer::StepInterval(LightInfoRecord& light) {
+  return PreviewInterval(light.SelectItem, light.Speed);
 }
 
-void EffectFilePlayer::SetSteps(std::vector<LedEffectStep> steps) {
-  steps_ = std::move(steps);
-  index_ = 0;
-  ticksLeft_ = 0;
-  ticksToNextStep_ = 0;
-}
-
-void EffectFilePlayer::Tick(std::chrono::steady_clock::time_point now, std::span<LedColour> leds) {
+void PreviewFilePlayer::Tick(std::chrono::steady_clock::time_point now, std::span<LedColour> leds) {
   if (frame_.size() != leds.size()) frame_.assign(leds.size(), kLedOff);
-  if (steps_.empty()) {
+  if (player_.empty()) {
     Fill(leds, kLedOff);
     return;
   }
-  if (ticksLeft_ <= 0) {
-    // A new step starts from a fresh animation.
-    if (index_ >= steps_.size()) index_ = 0;
-    ticksLeft_ = StepTicks(steps_[index_]);
-    ticksToNextStep_ = 0;
-    state_ = LightPreviewState{};
-  }
-  const LedEffectStep& step = steps_[index_];
   LightInfoRecord light;
-  light.SelectItem = step.LEDREGMode;
-  light.Light = step.LEDBrightness;
-  light.Speed = step.LEDSpeed;
-  light.Fx = step.LEDDirection;
-  light.MultiColor = step.LEDMultiColor;
-  light.Red = step.red;
-  light.Green = step.green;
-  light.Blue = step.blue;
-
-  if (ticksToNextStep_ <= 0) {
+  bool startsStep = false;
+  if (player_.Tick(light, startsStep)) {
+    // A new step starts from a fresh animation.
+    if (startsStep) state_ = LightPreviewState{};
     if (!RunPreviewStep(light, state_, now, frame_)) Fill(frame_, kLedOff);
-    const int interval = PreviewInterval(light.SelectItem, light.Speed);
-    // A still mode is painted once per step of the file.
-    ticksToNextStep_ = interval > 0 ? interval : std::numeric_limits<int>::max();
   }
-  --ticksToNextStep_;
   std::copy(frame_.begin(), frame_.end(), leds.begin());
-
-  if (--ticksLeft_ <= 0) index_ = (index_ + 1) % steps_.size();
 }
 
 }  // namespace skarvel

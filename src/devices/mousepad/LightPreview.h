@@ -1,5 +1,6 @@
 // The light preview of the mouse pad and the headset: which step each of their modes runs, how
-// often, and the steps of their own (sweep, reactive, ripple) and of a light effect file.
+// often, and the steps of their own (sweep, reactive, ripple) and of a light effect file (played
+// by the shared EffectFilePlayer).
 //
 // The two share one mode list (index 0 sweep, 1 spectrum, 2 breathing, 3 static, 4 blinking,
 // 6 reactive, 7 ripple, 8 off; anything else plays the light effect file of the selected preset).
@@ -11,8 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "devices/EffectFilePlayer.h"
 #include "devices/LedColour.h"
 #include "devices/SoftwareLighting.h"
 #include "profiles/ProfileRecords.h"
@@ -34,19 +37,12 @@ constexpr uint8_t kOff = 8;
 // positions between neighbours of the single-colour sweep.
 inline constexpr std::size_t kSweepWheelSpacing = 12;
 inline constexpr std::size_t kSweepCurveSpacing = 7;
-// The single-colour sweep runs over the middle of the breathing curve, 96 values from its 26th.
-inline constexpr std::size_t kWaveCurveStart = 25;
-inline constexpr std::size_t kWaveCurveLength = 96;
-// How far the reactive glow moves per step, and the colour step between two flashes.
-inline constexpr uint8_t kReactiveDelta = 15;
+// The single-colour sweep runs over the middle of the breathing curve, 96 values from its 26th
+// (not the mouse's and keyboard's WaveCurve, which starts nine entries earlier).
+inline constexpr std::size_t kSweepCurveStart = 25;
+inline constexpr std::size_t kSweepCurveLength = 96;
+// The colour step between two flashes of the reactive preview (each LED is a ReactiveLed).
 inline constexpr uint8_t kReactiveColourStep = 16;
-
-struct ReactiveLed {
-  enum State : uint8_t { kIdle = 0, kRising = 1, kFalling = 2 };
-  uint8_t state = kIdle;
-  uint8_t level = 0;
-  uint8_t colourIndex = 0;
-};
 
 // The animation of one preview: the shared state of the common steps plus what the pad's and
 // headset's own steps keep per LED.
@@ -85,26 +81,22 @@ void RippleStep(const LightInfoRecord& light, LightPreviewState& state, std::spa
 bool RunPreviewStep(const LightInfoRecord& light, LightPreviewState& state,
                     std::chrono::steady_clock::time_point now, std::span<LedColour> leds);
 
-// Plays the steps of a light effect file one after another, in a loop, one call per lighting
-// tick. A step runs its mode (LEDREGMode, with its own brightness, speed, direction and colours)
-// for `Time` milliseconds, `Cyle` times over (at least one tick, at least once); a step whose
-// mode has no step of its own shows the LEDs off.
-class EffectFilePlayer {
+// A light effect file on the preview, one call per lighting tick: the steps in the order and at
+// the pace of EffectFilePlayer, each step's mode run by RunPreviewStep at PreviewInterval on an
+// animation of its own (a mode without a step of its own shows the LEDs off). Between two steps
+// of a mode the LEDs keep its last frame.
+class PreviewFilePlayer {
  public:
   // Replaces the steps and starts again from the first.
-  void SetSteps(std::vector<LedEffectStep> steps);
-  bool empty() const { return steps_.empty(); }
+  void SetSteps(std::vector<LedEffectStep> steps) { player_.SetSteps(std::move(steps)); }
+  bool empty() const { return player_.empty(); }
   // Fills every LED for this tick; without steps every LED is off.
   void Tick(std::chrono::steady_clock::time_point now, std::span<LedColour> leds);
 
-  // The ticks a step lasts.
-  static int64_t StepTicks(const LedEffectStep& step);
-
  private:
-  std::vector<LedEffectStep> steps_;
-  std::size_t index_ = 0;
-  int64_t ticksLeft_ = 0;
-  int ticksToNextStep_ = 0;
+  static int StepInterval(LightInfoRecord& light);
+
+  EffectFilePlayer player_{StepInterval};
   LightPreviewState state_;
   std::vector<LedColour> frame_;
 };

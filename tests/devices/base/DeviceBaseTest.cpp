@@ -488,6 +488,8 @@ class OrderDevice : public TestDevice {
  public:
   using TestDevice::TestDevice;
   int macroResult = 0;
+  int keyResult = 1;
+  int factoryResult = 1;
   std::vector<std::string> calls;
 
   std::vector<int> UsedMacros() override {
@@ -500,7 +502,7 @@ class OrderDevice : public TestDevice {
   }
   int WriteKeyTableFromProfile(int page) override {
     calls.push_back("WriteKeyTableFromProfile " + std::to_string(page));
-    return 1;
+    return keyResult;
   }
   int WriteProfileBlock(const ProfileBlockArgs& a) override {
     calls.push_back("WriteProfileBlock " + std::to_string(a.profile) + " " +
@@ -510,38 +512,74 @@ class OrderDevice : public TestDevice {
   }
   int LoadFactoryProfile() override {
     calls.push_back("LoadFactoryProfile");
-    return 1;
+    return factoryResult;
   }
 };
 
 TEST(ApplyWholeProfile, MacrosThatDoNotFitStopTheOrderAndAFailedWriteIsReported) {
   struct Case {
+    const char* what;
+    int32_t kind;
     int macroResult;
+    int keyResult;
     ProfileApplyResult expected;
     bool keyTableWritten;
   };
   const Case cases[] = {
-      {0, {1, "", -1}, true},
-      {-1, {1, "message_text_7", -1}, true},
-      {2, {0, "message_text_16", 2}, false},
+      {"all written", DeviceTypeCode::MouseWired, 0, 1, {1, "", -1}, true},
+      {"macro area not written",
+       DeviceTypeCode::MouseWired,
+       -1,
+       1,
+       {0, "message_text_7", -1},
+       true},
+      {"macros too big", DeviceTypeCode::MouseWired, 2, 1, {0, "message_text_16", 2}, false},
+      {"key table not written", DeviceTypeCode::KeyboardWired, 0, 0, {0, "", -1}, true},
+      // A class without a key table has none to write.
+      {"no key table", DeviceTypeCode::MousePad, 0, 0, {1, "", -1}, true},
   };
   for (const Case& c : cases) {
     test::FakeHidBackend backend;
     OrderDevice device(backend);
+    device.SetKind(c.kind);
     device.macroResult = c.macroResult;
-    EXPECT_EQ(device.ApplyWholeProfile(1920, 1080), c.expected);
+    device.keyResult = c.keyResult;
+    EXPECT_EQ(device.ApplyWholeProfile(1920, 1080), c.expected) << c.what;
     std::vector<std::string> expected = {"WriteProfileBlock 0 0 1 1920x1080", "UsedMacros",
                                          "WriteMacros 2"};
     if (c.keyTableWritten) expected.push_back("WriteKeyTableFromProfile 0");
-    EXPECT_EQ(device.calls, expected) << "macro result " << c.macroResult;
+    EXPECT_EQ(device.calls, expected) << c.what;
   }
+}
 
-  test::FakeHidBackend backend;
-  OrderDevice device(backend);
-  EXPECT_EQ(device.RestoreFactorySettings(1366, 768), (ProfileApplyResult{1, "", -1}));
-  EXPECT_EQ(device.calls,
-            (std::vector<std::string>{"LoadFactoryProfile", "WriteKeyTableFromProfile 0",
-                                      "WriteProfileBlock 0 0 1 1366x768"}));
+TEST(ApplyWholeProfile, FactorySettingsAreWrittenOnlyOnceLoadedAndReportEveryWrite) {
+  struct Case {
+    const char* what;
+    int factoryResult;
+    int keyResult;
+    int result;
+    bool written;
+  };
+  const Case cases[] = {
+      {"restored", 1, 1, 1, true},
+      {"key table not written", 1, 0, 0, true},
+      {"factory profile unreadable", 0, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    test::FakeHidBackend backend;
+    OrderDevice device(backend);
+    device.SetKind(DeviceTypeCode::MouseWired);
+    device.factoryResult = c.factoryResult;
+    device.keyResult = c.keyResult;
+    EXPECT_EQ(device.RestoreFactorySettings(1366, 768), (ProfileApplyResult{c.result, "", -1}))
+        << c.what;
+    std::vector<std::string> expected = {"LoadFactoryProfile"};
+    if (c.written) {
+      expected.push_back("WriteKeyTableFromProfile 0");
+      expected.push_back("WriteProfileBlock 0 0 1 1366x768");
+    }
+    EXPECT_EQ(device.calls, expected) << c.what;
+  }
 }
 
 // ---- glow and ring of the device ----

@@ -95,6 +95,21 @@ TEST(KeyTableBuild, WithoutAMacroListEveryMacroKeyGetsItsDefault) {
   EXPECT_EQ(build.restoredKeys, (std::vector<int>{0}));
 }
 
+TEST(MissingMacroKeys, OnlyKeysPlayingAMacroBeyondTheListGetTheirDefaultBack) {
+  std::vector<KeyAssignmentEntry> keys = {
+      Entry(0, Macro(1), kLeft),      Entry(1, Macro(2, 0x71), kRight), Entry(2, Macro(5), kMiddle),
+      Entry(3, {0x10, 9, 0}, kBlank), Entry(4, Macro(0, 0x71), kBlank),
+  };
+  EXPECT_FALSE(RestoreMissingMacroKeys(keys, 6)) << "every macro is there";
+  EXPECT_TRUE(RestoreMissingMacroKeys(keys, 2));
+  EXPECT_EQ(keys[0].current, Macro(1));
+  EXPECT_EQ(keys[1].current, kRight);
+  EXPECT_EQ(keys[2].current, kMiddle);
+  EXPECT_EQ(keys[3].current, (KeyAssignment{0x10, 9, 0})) << "param1 9 is no macro here";
+  EXPECT_EQ(keys[4].current, Macro(0, 0x71));
+  EXPECT_FALSE(RestoreMissingMacroKeys(keys, 2)) << "nothing left to restore";
+}
+
 TEST(KeyTableBuild, SlotsBeyondTheTableAreSkipped) {
   const auto image = Table({kBlank, kBlank});
   const std::vector<uint8_t> slots = {1, 9};  // slot 9 does not exist with 2 slots

@@ -1,6 +1,7 @@
 // The lighting tables and the pure steps every device preview runs.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <numeric>
 
 #include "devices/SoftwareLighting.h"
@@ -146,6 +147,14 @@ TEST(BreathCurve, RisesOverSixtyFourValuesAndFallsBackTheSameWay) {
   for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(BreathCurve[i], BreathCurve[127 - i]);
 }
 
+TEST(WaveCurve, IsTheBreathingCurveAroundItsTop) {
+  const uint8_t head[] = {22, 24, 27, 30, 33};
+  for (std::size_t i = 0; i < std::size(head); ++i) {
+    EXPECT_EQ(WaveCurve[i], head[i]);
+    EXPECT_EQ(WaveCurve[WaveCurve.size() - 1 - i], head[i]);
+  }
+}
+
 TEST(LightSteps, StaticAndSpectrumUseTheBrightnessLevel) {
   LightInfoRecord light;
   light.Light = 2;
@@ -247,6 +256,25 @@ TEST(LightSteps, BlinkTogglesAfterSpeedTicksTimesTwoHundredMilliseconds) {
   c = CycleBlinkColour(light, cycle, t0);
   EXPECT_EQ(cycle.step, 0);
   EXPECT_EQ((Rgb{c.red, c.green, c.blue}), PresetColours[0]);
+}
+
+TEST(ReactiveLed, RisesToTheTopThenFadesAndRests) {
+  LightInfoRecord light;
+  light.Light = 4;
+  light.Red = 10;
+  ReactiveLed led{ReactiveLed::kRising, 240, 0};
+  EXPECT_EQ(ReactiveLedStep(light, led).brightness, 255 * 255 / 256);
+  EXPECT_EQ(led.state, ReactiveLed::kFalling);
+  EXPECT_EQ(ReactiveLedStep(light, led).brightness, 255 * 240 / 256);
+  led.level = 10;
+  EXPECT_EQ(ReactiveLedStep(light, led).brightness, 0);
+  EXPECT_EQ(led, (ReactiveLed{ReactiveLed::kIdle, 0, 0}));
+  EXPECT_EQ(ReactiveLedStep(light, led), (LedColour{10, 0, 0, 0}));
+
+  light.MultiColor = 1;
+  led = ReactiveLed{ReactiveLed::kRising, 255, 100};
+  const Rgb wheel = ColourWheel[100];
+  EXPECT_EQ(ReactiveLedStep(light, led), (LedColour{wheel.red, wheel.green, wheel.blue, 254}));
 }
 
 }  // namespace

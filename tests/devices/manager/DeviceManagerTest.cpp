@@ -201,7 +201,7 @@ TEST_F(DeviceManagerTest, WiredMouseOpensItsCommandAndNotificationInterfacesFrom
   ASSERT_TRUE(manager_.FireItemTimer(kMouseItem, ItemTimer::kAttach));
   EXPECT_EQ(Mouse().readAll.load(), 1);
   EXPECT_EQ(Mouse().lastInfoResult.load(), CommandResult::Success);
-  EXPECT_EQ(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kRepaint), 16);
+  EXPECT_EQ(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kRepaint), 5);  // one first paint
   EXPECT_EQ(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kStatus), 50);
   EXPECT_FALSE(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kLinkWatch).has_value());
 
@@ -273,7 +273,7 @@ TEST_F(DeviceManagerTest, ReceiverWithItsDeviceOffKeepsTheItemHiddenUntilTheLink
   EXPECT_TRUE(manager_.ItemSelected(kMouseItem));
   EXPECT_EQ(Mouse().readAll.load(), 1);
   EXPECT_EQ(Mouse().lastInfoResult.load(), CommandResult::Success);
-  EXPECT_EQ(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kRepaint), 16);
+  EXPECT_EQ(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kRepaint), 5);
   EXPECT_EQ(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kLinkWatch), 2000);
   EXPECT_FALSE(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kAttach).has_value());
 
@@ -432,16 +432,14 @@ TEST_F(DeviceManagerTest, TheOwnersViewGetsThePageAndTheManagerKeepsTheItemTimer
   ASSERT_TRUE(manager_.FireItemTimer(kMouseItem, ItemTimer::kStatus));
   EXPECT_TRUE(mouseView.PowerStatus().has_value());
 
-  // The repaint timer paints what changed, and only that.
+  // The repaint timer paints once after the read-back and is not re-armed: from then on the
+  // lighting thread paints after each step it takes.
+  Mouse().SetLedColour(3, LedColour{1, 2, 3, 4});
   const int paints = mouseView.PaintCount();
   ASSERT_TRUE(manager_.FireItemTimer(kMouseItem, ItemTimer::kRepaint));
   EXPECT_EQ(mouseView.PaintCount(), paints + 1);
-  ASSERT_TRUE(manager_.FireItemTimer(kMouseItem, ItemTimer::kRepaint));
-  EXPECT_EQ(mouseView.PaintCount(), paints + 1);
-  Mouse().SetLedColour(3, LedColour{1, 2, 3, 4});
-  ASSERT_TRUE(manager_.FireItemTimer(kMouseItem, ItemTimer::kRepaint));
-  EXPECT_EQ(mouseView.PaintCount(), paints + 2);
   EXPECT_EQ(mouseView.Painted("light_")[3], (LedColour{1, 2, 3, 4}));
+  EXPECT_FALSE(manager_.ItemTimerInterval(kMouseItem, ItemTimer::kRepaint).has_value());
 
   // The device's timer requests reach the manager, not the owner's view.
   ASSERT_TRUE(bus_.Notify(Attachment::MouseWired, kNotifyResync));

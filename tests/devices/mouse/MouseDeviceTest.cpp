@@ -145,8 +145,8 @@ TEST_F(MouseKeys, MacrosAreNumberedByTheirPlaceInTheMacroAreaInKeyOrder) {
   // The profile keeps the macros' list indices.
   EXPECT_EQ(rig_.device.KeyList()[4].current, (KeyAssignment{0x71, 2, 0}));
 
-  const std::vector<std::vector<MacroEvent>> entries = {MouseRig::MacroEvents(5, 6),
-                                                        MouseRig::MacroEvents(2, 3)};
+  const std::vector<std::vector<MacroEvent>> entries = {test::MacroEvents(5, 6),
+                                                        test::MacroEvents(2, 3)};
   const std::vector<uint8_t> block = BuildEventBlock(entries);
   EXPECT_EQ(rig_.Memory(Block::MacroArea, 0, block.size()), block);
   EXPECT_EQ(block[16], 20) << "macro 5 comes first, right after the offsets";
@@ -568,6 +568,22 @@ TEST(MouseWholeProfile, AnUnreadableFactoryProfileLeavesTheUsersProfileAlone) {
   std::string after;
   ASSERT_TRUE(JsonFileStore::ReadFileBytes(rig.ProfilePath(), after));
   EXPECT_EQ(after, before);
+}
+
+TEST(MouseWholeProfile, WithoutAProfileToLoadNothingReachesTheMouse) {
+  MouseRig rig;
+  rig.AttachWired();
+  ASSERT_EQ(rig.device.ReadDeviceState(), 1);
+  rig.MakeMacros({3});
+  // A name that is no plain file name: no profile can be loaded, and the empty model must not
+  // replace the mouse's block, macro area or key table.
+  rig.device.SetProfileFileName("../escape");
+  const std::vector<uint8_t> macros = rig.Memory(Block::MacroArea);
+  rig.bus.ClearFrameLog();
+
+  EXPECT_EQ(rig.device.ApplyWholeProfile(kScreenW, kScreenH).result, 0);
+  EXPECT_TRUE(rig.SentCodes().empty());
+  EXPECT_EQ(rig.Memory(Block::MacroArea), macros);
 }
 
 // ---- notifications ----

@@ -1,11 +1,12 @@
 // The mouse's pure rules: the profile block's bytes, effect codes, sensitivity conversions, the
-// lighting tables and steps, and the light effect file player.
+// lighting tables and steps, and how it plays a light effect file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "devices/EffectFilePlayer.h"
 #include "devices/mouse/MouseLighting.h"
 #include "devices/mouse/MouseProfileBlock.h"
 #include "devices/mouse/MouseSensitivity.h"
@@ -176,14 +177,6 @@ TEST(MouseLighting, IntervalsFollowTheEffectAndItsSpeed) {
   EXPECT_EQ(MouseEffectInterval(10, 0), 1) << "effect files play every tick";
 }
 
-TEST(MouseLighting, WaveCurveIsTheBreathingCurveAroundItsTop) {
-  const uint8_t head[] = {22, 24, 27, 30, 33};
-  for (std::size_t i = 0; i < std::size(head); ++i) {
-    EXPECT_EQ(MouseWaveCurve[i], head[i]);
-    EXPECT_EQ(MouseWaveCurve[MouseWaveCurve.size() - 1 - i], head[i]);
-  }
-}
-
 TEST(MouseLighting, WaveGivesEachGroupItsWheelPositionSevenApart) {
   LightInfoRecord light;
   light.MultiColor = 1;
@@ -216,11 +209,11 @@ TEST(MouseLighting, WaveGivesEachGroupItsWheelPositionSevenApart) {
   const auto plain = MouseWaveGroupColours(light, state);
   for (std::size_t g = 0; g < plain.size(); ++g) {
     EXPECT_EQ(plain[g],
-              (LedColour{1, 2, 3, static_cast<uint8_t>(255 * MouseWaveCurve[2 + 7 * g] / 256)}))
+              (LedColour{1, 2, 3, static_cast<uint8_t>(255 * WaveCurve[2 + 7 * g] / 256)}))
         << g;
   }
   state.step = 94;  // the next position is 95: the first group sits at 0
-  EXPECT_EQ(MouseWaveGroupColours(light, state)[0].brightness, 255 * MouseWaveCurve[0] / 256);
+  EXPECT_EQ(MouseWaveGroupColours(light, state)[0].brightness, 255 * WaveCurve[0] / 256);
 }
 
 TEST(MouseLighting, GroupsLightTheirLedsFrontToBack) {
@@ -232,25 +225,6 @@ TEST(MouseLighting, GroupsLightTheirLedsFrontToBack) {
   EXPECT_EQ(MouseGroupsToLeds(groups, 3).size(), 3u) << "a picture with fewer LEDs";
 }
 
-TEST(MouseLighting, ReactiveGlowRisesToTheTopThenFadesAndRests) {
-  LightInfoRecord light;
-  light.Light = 4;
-  light.Red = 10;
-  MouseReactiveLed led{MouseReactiveLed::kRising, 240, 0};
-  EXPECT_EQ(MouseReactiveStep(light, led).brightness, 255 * 255 / 256);
-  EXPECT_EQ(led.state, MouseReactiveLed::kFalling);
-  EXPECT_EQ(MouseReactiveStep(light, led).brightness, 255 * 240 / 256);
-  led.level = 10;
-  EXPECT_EQ(MouseReactiveStep(light, led).brightness, 0);
-  EXPECT_EQ(led, (MouseReactiveLed{MouseReactiveLed::kIdle, 0, 0}));
-  EXPECT_EQ(MouseReactiveStep(light, led), (LedColour{10, 0, 0, 0}));
-
-  light.MultiColor = 1;
-  led = MouseReactiveLed{MouseReactiveLed::kRising, 255, 100};
-  const Rgb wheel = ColourWheel[100];
-  EXPECT_EQ(MouseReactiveStep(light, led), (LedColour{wheel.red, wheel.green, wheel.blue, 254}));
-}
-
 TEST(MouseLighting, EffectFilePlayerPlaysEachStepForItsTimeAndCycles) {
   std::vector<LedEffectStep> steps(2);
   steps[0].LEDREGMode = 1;  // spectrum, speed 3: every 2 ticks
@@ -260,15 +234,16 @@ TEST(MouseLighting, EffectFilePlayerPlaysEachStepForItsTimeAndCycles) {
   steps[1].LEDREGMode = 42;  // not an effect of the mouse: dark
   steps[1].Time = 0;         // at least one tick
   steps[1].Cyle = -4;        // at least once
-  EXPECT_EQ(MouseEffectFilePlayer::StepTicks(steps[0]), 8);
-  EXPECT_EQ(MouseEffectFilePlayer::StepTicks(steps[1]), 1);
+  EXPECT_EQ(EffectFilePlayer::StepTicks(steps[0]), 8);
+  EXPECT_EQ(EffectFilePlayer::StepTicks(steps[1]), 1);
 
-  MouseEffectFilePlayer player;
+  EffectFilePlayer player(MouseFileStepInterval);
+  player.SetSteps(steps);
   std::vector<std::pair<std::size_t, bool>> seen;  // step index when stepped, and starts
   for (int tick = 0; tick < 20; ++tick) {
     LightInfoRecord light;
     bool starts = false;
-    if (player.Tick(steps, light, starts)) {
+    if (player.Tick(light, starts)) {
       seen.emplace_back(player.CurrentStep(), starts);
       if (player.CurrentStep() == 1) {
         EXPECT_EQ(light.SelectItem, 9);
@@ -285,7 +260,8 @@ TEST(MouseLighting, EffectFilePlayerPlaysEachStepForItsTimeAndCycles) {
 
   LightInfoRecord light;
   bool starts = true;
-  EXPECT_FALSE(player.Tick({}, light, starts)) << "no steps, nothing to play";
+  player.SetSteps({});
+  EXPECT_FALSE(player.Tick(light, starts)) << "no steps, nothing to play";
   EXPECT_FALSE(starts);
 }
 

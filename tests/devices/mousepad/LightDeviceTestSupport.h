@@ -1,13 +1,11 @@
-// What the tests of the mouse pad and the headset share: their data folders (a fresh user data
-// folder, the factory data of the project or a copy with mode codes of the test's own), the
-// attachment of a device's command channel to a virtual device, and readers of what reached the
-// device and the disk.
+// What the tests of the mouse pad and the headset share besides tests/support/DeviceRig.h: the
+// factory data with mode codes of the test's own, and readers of what reached the device's
+// configuration memory and the disk.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,39 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "devices/TarvelUSBDevice.h"
 #include "platform/DataPaths.h"
 #include "profiles/JsonFileStore.h"
 #include "protocol/CommandFrame.h"
-#include "sim/SimTestSupport.h"
 #include "sim/VirtualBus.h"
+#include "support/DeviceRig.h"
 #include "support/TempDir.h"
 
 namespace skarvel::test {
-
-// Points SKARVEL_DATA_DIR at `dir` for the lifetime of the object.
-class ScopedDataDir {
- public:
-  explicit ScopedDataDir(const std::string& dir) {
-    const char* old = std::getenv("SKARVEL_DATA_DIR");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("SKARVEL_DATA_DIR", dir.c_str(), 1);
-  }
-  ~ScopedDataDir() {
-    if (had_) {
-      setenv("SKARVEL_DATA_DIR", old_.c_str(), 1);
-    } else {
-      unsetenv("SKARVEL_DATA_DIR");
-    }
-  }
-  ScopedDataDir(const ScopedDataDir&) = delete;
-  ScopedDataDir& operator=(const ScopedDataDir&) = delete;
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
 
 // A program data folder whose "DefaultData" is the project's, except that the mouse pad's and
 // the headset's modes have the device codes 0x20 + index, so that a missing or doubled
@@ -80,41 +53,6 @@ class CodedDataDir {
   TempDir dir_;
 };
 
-// Opens the command channel of `device` on the attachment's command interface (plugged first),
-// as the window does for a wired device.
-inline void AttachCommand(CTarvelUSBDevice& device, sim::VirtualBus& bus,
-                          sim::Attachment attachment) {
-  if (!bus.IsPlugged(attachment)) bus.Plug(attachment);
-  ASSERT_EQ(device.commandChannel().wiredInterface().Open(sim::test::CommandPath(bus, attachment),
-                                                          true, true, true, false),
-            1);
-  device.commandChannel().SetConnectionMode(1);
-  device.commandChannel().setOpened(true);
-}
-
-// The reports the host sent to an attachment, oldest first.
-inline std::vector<std::vector<uint8_t>> SentReports(const sim::VirtualBus& bus,
-                                                     sim::Attachment attachment) {
-  std::vector<std::vector<uint8_t>> sent;
-  for (const sim::FrameRecord& frame : bus.FrameLog()) {
-    if (frame.direction == sim::Direction::ToDevice && frame.attachment == attachment) {
-      sent.push_back(frame.bytes);
-    }
-  }
-  return sent;
-}
-
-// The command codes the host sent, in order.
-inline std::vector<uint8_t> SentCommands(const sim::VirtualBus& bus, sim::Attachment attachment) {
-  std::vector<uint8_t> codes;
-  for (const auto& report : SentReports(bus, attachment)) {
-    if (report.size() == CommandFrame::kSize && report[0] == CommandFrame::kReportId) {
-      codes.push_back(report[CommandFrame::Code]);
-    }
-  }
-  return codes;
-}
-
 // The data of every WriteConfig request, with its offset.
 struct ConfigWrite {
   uint16_t offset = 0;
@@ -124,10 +62,7 @@ inline std::vector<ConfigWrite> ConfigWrites(const sim::VirtualBus& bus,
                                              sim::Attachment attachment) {
   std::vector<ConfigWrite> writes;
   for (const auto& report : SentReports(bus, attachment)) {
-    if (report.size() != CommandFrame::kSize || report[0] != CommandFrame::kReportId ||
-        report[CommandFrame::Code] != CommandCode::WriteConfig) {
-      continue;
-    }
+    if (!IsCommandFrame(report) || report[CommandFrame::Code] != CommandCode::WriteConfig) continue;
     const std::size_t length = report[CommandFrame::Length];
     ConfigWrite write;
     write.offset = static_cast<uint16_t>(report[CommandFrame::OffsetLow] |
@@ -141,9 +76,7 @@ inline std::vector<ConfigWrite> ConfigWrites(const sim::VirtualBus& bus,
 
 inline std::vector<uint8_t> ConfigBytes(const sim::VirtualBus& bus, sim::Product product,
                                         std::size_t offset, std::size_t count) {
-  const std::vector<uint8_t> config = bus.ReadMemory(product, sim::Block::Config);
-  return std::vector<uint8_t>(config.begin() + static_cast<std::ptrdiff_t>(offset),
-                              config.begin() + static_cast<std::ptrdiff_t>(offset + count));
+  return MemoryBytes(bus, product, sim::Block::Config, offset, count);
 }
 
 // The whole file, or nothing when it cannot be read.

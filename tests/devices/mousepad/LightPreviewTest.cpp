@@ -169,7 +169,7 @@ TEST(EffectFile, StepsLastTheirTimeTimesTheirCyclesAndLoop) {
         << c.time << " ms x " << c.cycles;
   }
 
-  EffectFilePlayer player;
+  PreviewFilePlayer player;
   std::vector<LedColour> leds(3);
   const auto now = Clock::now();
   player.Tick(now, leds);

@@ -259,6 +259,28 @@ TEST_F(MousePad, ApplyLightStoresSavesAndSendsOrSaysWhyNot) {
   }
 }
 
+TEST_F(MousePad, AProfileNeverLoadedIsNotSavedOverAndALightRecordLoadsItFirst) {
+  Attach();
+  // The user's profile: a name and a lighting of its own.
+  std::filesystem::create_directories(UserDataFolder("MousePad"));
+  Json::Value document = JsonFileStore().ReadJson(
+      (std::filesystem::path(data_.str()) / "DefaultData" / "MousePad.Json").string());
+  document["profilename"] = "Mine";
+  document["Device"][0]["LightInfo"]["Red"] = 77;
+  ASSERT_EQ(JsonFileStore().WriteJson(ProfilePath(), document), 0);
+  const auto before = test::FileText(ProfilePath());
+
+  EXPECT_EQ(pad_.ProfileName(), "Mine");
+  EXPECT_EQ(pad_.SaveProfile(), 0) << "an empty model never replaces the user's profile";
+  EXPECT_EQ(test::FileText(ProfilePath()), before);
+
+  EXPECT_EQ(pad_.ApplyLight(UserLight()), 1);
+  const Json::Value after = JsonFileStore().ReadJson(ProfilePath());
+  EXPECT_EQ(after["profilename"].asString(), "Mine");
+  EXPECT_EQ(LightOfFile(after["Device"][0]), UserLight());
+  EXPECT_TRUE(pad_.ProfileLoaded());
+}
+
 TEST_F(MousePad, ShowLightsPaintsThePictureAndSendsNothingToThePad) {
   Attach();
   bus_.ClearFrameLog();
