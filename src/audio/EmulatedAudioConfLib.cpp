@@ -177,11 +177,11 @@ bool Matches(EmulatedAudioConfLib::FaultOn on, PropertyAccess access) {
 EmulatedAudioConfLib::EmulatedAudioConfLib() : EmulatedAudioConfLib(HeadsetDevices()) {}
 
 EmulatedAudioConfLib::EmulatedAudioConfLib(std::vector<DeviceSpec> devices) {
-  for (DeviceSpec& spec : devices) {
+  for (DeviceSpec& setup : devices) {
     Device device;
-    device.spec = std::move(spec);
+    device.setup = std::move(setup);
     for (const VolumeRow& row : kVolumeGroups) {
-      if (row.flow != device.spec.flow) continue;
+      if (row.flow != device.setup.flow) continue;
       Volume& volume = device.volumes[VolumeIndex(row.group)];
       volume.present = true;
       volume.minDb = row.minDb;
@@ -191,7 +191,7 @@ EmulatedAudioConfLib::EmulatedAudioConfLib(std::vector<DeviceSpec> devices) {
       volume.muted = row.initialMute;
     }
     for (const PropertyRow& row : kVocabulary) {
-      if ((row.served & FlowBit(device.spec.flow)) == 0) continue;
+      if ((row.served & FlowBit(device.setup.flow)) == 0) continue;
       if (row.shape == Shape::Number || row.shape == Shape::Pair) {
         device.numbers.emplace(std::string(row.name),
                                std::make_pair(row.range.initial, row.second.initial));
@@ -222,7 +222,7 @@ void EmulatedAudioConfLib::CreateDeviceList() {
   ++deviceListCalls_;
   listed_.Clear();
   if (noDevices_) return;
-  for (const Device& device : devices_) listed_.Add(device.spec.flow, device.spec.descriptor);
+  for (const Device& device : devices_) listed_.Add(device.setup.flow, device.setup.descriptor);
 }
 
 int EmulatedAudioConfLib::GetDeviceCount(DataFlow flow, uint32_t& count) {
@@ -262,7 +262,7 @@ int EmulatedAudioConfLib::PropertyControl(const DeviceDescriptor& descriptor, st
 int EmulatedAudioConfLib::Read(const Device& device, std::string_view name, PropertyValue& value,
                                std::optional<int32_t> second) const {
   const PropertyRow* row = FindRow(name);
-  if (row == nullptr || (row->served & FlowBit(device.spec.flow)) == 0) {
+  if (row == nullptr || (row->served & FlowBit(device.setup.flow)) == 0) {
     return AudioResult::kUnsupported;
   }
   const Volume& volume = device.volumes[std::max(VolumeIndex(row->group), 0)];
@@ -271,7 +271,7 @@ int EmulatedAudioConfLib::Read(const Device& device, std::string_view name, Prop
   std::size_t last = 0;
   switch (row->shape) {
     case Shape::Features:
-      value = PropertyValue::Text(device.spec.features);
+      value = PropertyValue::Text(device.setup.features);
       return AudioResult::kOk;
     case Shape::Limit:
       value = PropertyValue::Level(row->limit == LimitOf::Max   ? volume.maxDb
@@ -307,7 +307,7 @@ int EmulatedAudioConfLib::Read(const Device& device, std::string_view name, Prop
 int EmulatedAudioConfLib::Write(Device& device, std::string_view name, const PropertyValue& value,
                                 std::optional<int32_t> second) {
   const PropertyRow* row = FindRow(name);
-  if (row == nullptr || (row->served & FlowBit(device.spec.flow)) == 0) {
+  if (row == nullptr || (row->served & FlowBit(device.setup.flow)) == 0) {
     return AudioResult::kUnsupported;
   }
   Volume& volume = device.volumes[std::max(VolumeIndex(row->group), 0)];
@@ -367,7 +367,7 @@ EmulatedAudioConfLib::Device* EmulatedAudioConfLib::FindDevice(const DeviceDescr
 const EmulatedAudioConfLib::Device* EmulatedAudioConfLib::FindDevice(
     const DeviceDescriptor& descriptor) const {
   for (const Device& device : devices_) {
-    if (device.spec.descriptor == descriptor) return &device;
+    if (device.setup.descriptor == descriptor) return &device;
   }
   return nullptr;
 }
@@ -409,7 +409,7 @@ void EmulatedAudioConfLib::ClearFaults() {
 
 void EmulatedAudioConfLib::SetFeatureText(const DeviceDescriptor& descriptor, std::string text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (Device* device = FindDevice(descriptor)) device->spec.features = std::move(text);
+  if (Device* device = FindDevice(descriptor)) device->setup.features = std::move(text);
 }
 
 std::vector<EmulatedAudioConfLib::Call> EmulatedAudioConfLib::Calls() const {

@@ -105,7 +105,7 @@ class EmulatedAudioConfLib : public AudioConfLib {
     int32_t muted = 0;
   };
   struct Device {
-    DeviceSpec spec;
+    DeviceSpec setup;
     Volume volumes[2];  // main, monitor
     std::map<std::string, std::pair<int32_t, int32_t>, std::less<>> numbers;
   };
