@@ -46,7 +46,8 @@ void BM_ApplyWholeMouseProfilePaced(benchmark::State& state) {
       bus.ClearFrameLog();
       const auto start = std::chrono::steady_clock::now();
       const ProfileApplyResult result = mouse.ApplyWholeProfile(1920, 1080);
-      wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      wallSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (result.result != 1) {
         state.SkipWithError("the profile was not applied");
         break;
