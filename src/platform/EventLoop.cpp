@@ -18,7 +18,6 @@ namespace {
 // abandoned looks at its stop event this often while its message is still queued. Only a send
 // to a loop that is not running waits that long; a running loop answers at once and the reply
 // wakes the sender.
-constexpr std::chrono::milliseconds kAbandonCheck{20};
 
 struct PendingSend {
   bool started = false;
@@ -123,6 +122,17 @@ intptr_t EventLoop::Send(uint32_t message, intptr_t wParam, intptr_t lParam,
   if (shared->closed || (abandonOn != nullptr && abandonOn->IsSet())) return 0;
   shared->queue.push_back(QueuedMessage{message, wParam, lParam, pending});
   shared->Changed();
+  // The stop event ends this wait as well as a reply does: its wake takes the loop's lock, so it
+  // cannot slip in between the check below and the wait.
+  StopEvent::Watch watch;
+  if (abandonOn != nullptr) {
+    lock.unlock();
+    watch = abandonOn->OnSet([shared] {
+      std::lock_guard<std::mutex> wakeLock(shared->mutex);
+      shared->replied.notify_all();
+    });
+    lock.lock();
+  }
   while (!pending->done) {
     if (shared->closed) return 0;
     if (pending->started || abandonOn == nullptr) {
@@ -136,7 +146,7 @@ intptr_t EventLoop::Send(uint32_t message, intptr_t wParam, intptr_t lParam,
       if (it != queue.end()) queue.erase(it);
       return 0;
     }
-    shared->replied.wait_for(lock, kAbandonCheck);
+    shared->replied.wait(lock);
   }
   return pending->result;
 }

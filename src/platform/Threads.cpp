@@ -1,13 +1,53 @@
 #include "platform/Threads.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/Diagnostics.h"
 
 namespace skarvel {
 
-void StopEvent::Set() {
+StopEvent::Watch StopEvent::OnSet(std::function<void()> wake) const {
+  auto shared = std::make_shared<std::function<void()>>(std::move(wake));
   std::lock_guard<std::mutex> lock(mutex_);
-  set_ = true;
-  changed_.notify_all();
+  watches_.push_back(shared);
+  return Watch(this, std::move(shared));
+}
+
+StopEvent::Watch::~Watch() {
+  Release();
+}
+
+StopEvent::Watch::Watch(Watch&& other) noexcept
+    : event_(std::exchange(other.event_, nullptr)), wake_(std::move(other.wake_)) {}
+
+StopEvent::Watch& StopEvent::Watch::operator=(Watch&& other) noexcept {
+  if (this != &other) {
+    Release();
+    event_ = std::exchange(other.event_, nullptr);
+    wake_ = std::move(other.wake_);
+  }
+  return *this;
+}
+
+void StopEvent::Watch::Release() {
+  if (event_ == nullptr) return;
+  std::lock_guard<std::mutex> lock(event_->mutex_);
+  auto& watches = event_->watches_;
+  watches.erase(std::remove(watches.begin(), watches.end(), wake_), watches.end());
+  event_ = nullptr;
+  wake_.reset();
+}
+
+void StopEvent::Set() {
+  std::vector<std::shared_ptr<std::function<void()>>> wakes;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    set_ = true;
+    changed_.notify_all();
+    wakes = watches_;
+  }
+  for (const auto& wake : wakes) (*wake)();
 }
 
 void StopEvent::Reset() {

@@ -10,15 +10,40 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace skarvel {
 
 class StopEvent {
  public:
   using Clock = std::chrono::steady_clock;
+
+  // While a Watch lives, setting the event also calls its wake function (on the thread that sets
+  // the event, outside the event's lock), so that a thread waiting on a condition of its own can
+  // end that wait on this event too without polling. The function may still be called once just
+  // after the Watch is gone; it must hold only what it owns (shared pointers, not references).
+  class Watch {
+   public:
+    Watch() = default;
+    ~Watch();
+    Watch(Watch&& other) noexcept;
+    Watch& operator=(Watch&& other) noexcept;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+   private:
+    friend class StopEvent;
+    Watch(const StopEvent* event, std::shared_ptr<std::function<void()>> wake)
+        : event_(event), wake_(std::move(wake)) {}
+    void Release();
+    const StopEvent* event_ = nullptr;
+    std::shared_ptr<std::function<void()>> wake_;
+  };
+  Watch OnSet(std::function<void()> wake) const;
 
   void Set();
   void Reset();
@@ -30,6 +55,7 @@ class StopEvent {
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
+  mutable std::vector<std::shared_ptr<std::function<void()>>> watches_;
   bool set_ = false;
 };
 

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/DataPaths.h"
 #include "platform/Diagnostics.h"
+#include "platform/Threads.h"
 #include "support/TempDir.h"
 
 namespace skarvel {
@@ -29,6 +31,21 @@ TEST(Diagnostics, FrameDumpGroupsBytesInFours) {
   lines.clear();
   DiagFrame(frame, sizeof frame);
   EXPECT_TRUE(lines.empty());
+}
+
+TEST(StopEvent, SettingItWakesItsWatchersWhileTheyWatch) {
+  StopEvent stop;
+  auto calls = std::make_shared<int>(0);
+  {
+    StopEvent::Watch watch = stop.OnSet([calls] { ++*calls; });
+    StopEvent::Watch moved = std::move(watch);  // the watch moves with its owner
+    stop.Set();
+    EXPECT_EQ(*calls, 1);
+    stop.Reset();
+  }
+  stop.Set();  // nobody watches any more
+  EXPECT_EQ(*calls, 1);
+  EXPECT_TRUE(stop.WaitFor(std::chrono::milliseconds(0)));
 }
 
 TEST(DataPaths, UserFoldersLiveUnderXdgDataHomeAndCannotEscapeIt) {
