@@ -120,6 +120,12 @@ constexpr uint8_t BrightnessOf(uint8_t light) {
 constexpr uint8_t SpeedTicksOf(uint8_t speed) {
   return SpeedTicks[speed < SpeedTicks.size() ? speed : SpeedTicks.size() - 1];
 }
+// Profile blocks store the speed as 4 - Speed; the same rule turns a block byte back into a
+// speed. A value above 4 (a damaged record or block) counts as 4 instead of wrapping around.
+constexpr uint8_t InvertBlockSpeed(uint8_t value) {
+  constexpr uint8_t kFastest = SpeedTicks.size() - 1;
+  return static_cast<uint8_t>(kFastest - (value < kFastest ? value : kFastest));
+}
 // A position at or beyond the end reads the last entry: StepAdvance going backwards passes
 // through 255 for one step on its way from 0 to limit - 1.
 constexpr Rgb WheelAt(std::size_t index) {

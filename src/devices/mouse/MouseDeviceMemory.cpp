@@ -96,7 +96,7 @@ int CTarvelMouseDevice::ReadProfileBlock() {
   LightInfoRecord light = CurrentLight();
   light.SelectItem = block[kEffect];
   light.Light = block[kLight];
-  light.Speed = MouseSpeedFromBlock(block[kSpeed]);
+  light.Speed = InvertBlockSpeed(block[kSpeed]);
   light.MultiColor = block[kMultiColor];
   light.Red = block[kRed];
   light.Green = block[kGreen];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "devices/SoftwareLighting.h"
+
 namespace skarvel {
 
 namespace {
@@ -31,10 +33,6 @@ uint8_t MouseEffectIndex(uint8_t code, std::span<const int32_t> modeCodes) {
   return code;
 }
 
-uint8_t MouseSpeedFromBlock(uint8_t stored) {
-  return stored <= 4 ? static_cast<uint8_t>(4 - stored) : 0;
-}
-
 MouseProfileBlockBytes BuildMouseProfileBlock(const MouseBlockSource& s,
                                               std::span<const int32_t> modeCodes) {
   using namespace MouseBlockByte;
@@ -43,7 +41,7 @@ MouseProfileBlockBytes BuildMouseProfileBlock(const MouseBlockSource& s,
   block[kEffect] = MouseEffectCode(s.light.SelectItem, modeCodes);
   block[kLight] = s.light.Light;
   // A speed beyond the slider's 4 (a hand-edited profile) is sent as the fastest, not wrapped.
-  block[kSpeed] = static_cast<uint8_t>(4 - std::min<uint8_t>(s.light.Speed, 4));
+  block[kSpeed] = InvertBlockSpeed(s.light.Speed);
   block[kFx] = s.light.Fx;
   block[kMultiColor] = s.light.MultiColor;
   block[kRed] = s.light.Red;

@@ -108,8 +108,4 @@ uint8_t MouseEffectIndex(uint8_t code, std::span<const int32_t> modeCodes);
 MouseProfileBlockBytes BuildMouseProfileBlock(const MouseBlockSource& source,
                                               std::span<const int32_t> modeCodes);
 
-// The speed a block byte 3 stands for; a byte above 4 (the firmware's, or a damaged block) reads
-// as speed 0 rather than wrapping around.
-uint8_t MouseSpeedFromBlock(uint8_t stored);
-
 }  // namespace skarvel

@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
+#include "devices/SoftwareLighting.h"
+
 namespace skarvel {
-
-namespace {
-
-uint8_t InvertSpeed(uint8_t speed) {
-  return static_cast<uint8_t>(kTopLevel - std::min(speed, kTopLevel));
-}
-
-}  // namespace
 
 uint8_t DeviceEffectCode(std::span<const int32_t> modeCodes, uint8_t effect) {
   if (modeCodes.empty()) return effect;
@@ -30,7 +24,7 @@ LightImage LightBlockFromImage(const LightImage& image, std::span<const int32_t>
   using namespace LightImageByte;
   LightImage block = image;
   block[kEffect] = DeviceEffectCode(modeCodes, image[kEffect]);
-  block[kSpeed] = InvertSpeed(image[kSpeed]);
+  block[kSpeed] = InvertBlockSpeed(image[kSpeed]);
   return block;
 }
 
@@ -41,7 +35,7 @@ LightImage LightImageFromBlock(std::span<const uint8_t, LightImageByte::kSize> b
   std::copy(block.begin(), block.end(), image.begin());
   image[kProfile] = profile;
   image[kEffect] = EffectIndexOfCode(modeCodes, block[kEffect]);
-  image[kSpeed] = InvertSpeed(block[kSpeed]);
+  image[kSpeed] = InvertBlockSpeed(block[kSpeed]);
   return image;
 }
 

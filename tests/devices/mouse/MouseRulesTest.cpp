@@ -81,9 +81,9 @@ TEST(MouseProfileBlock, EffectCodesAndSpeedsAtTheEdges) {
   MouseBlockSource s;
   s.light.Speed = 9;  // beyond the slider
   EXPECT_EQ(BuildMouseProfileBlock(s, codes)[MouseBlockByte::kSpeed], 0);
-  for (uint8_t stored : {0, 1, 4}) EXPECT_EQ(MouseSpeedFromBlock(stored), 4 - stored);
-  EXPECT_EQ(MouseSpeedFromBlock(5), 0);
-  EXPECT_EQ(MouseSpeedFromBlock(255), 0);
+  for (uint8_t stored : {0, 1, 4}) EXPECT_EQ(InvertBlockSpeed(stored), 4 - stored);
+  EXPECT_EQ(InvertBlockSpeed(5), 0);
+  EXPECT_EQ(InvertBlockSpeed(255), 0);
 
   // More than five stages: the block carries five. Out-of-range screens are cut to 16 bits.
   s.stages.assign(7, DpiStage{1, 0, 9, 9, 1, 1, 1});
