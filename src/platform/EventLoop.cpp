@@ -50,6 +50,7 @@ struct EventLoop::Shared {
   std::vector<Timer> timers;
   Handler handler;
   SleepHook sleepHook;
+  std::function<void()> wakeHook;
   uint64_t generation = 0;  // bumped by every change another party makes; ends a sleep
   uint64_t nextOrder = 0;
   bool quit = false;
@@ -59,6 +60,7 @@ struct EventLoop::Shared {
   void Changed() {
     ++generation;
     wake.notify_one();
+    if (wakeHook) wakeHook();
   }
   std::vector<Timer>::iterator Find(const void* owner, int id) {
     return std::find_if(timers.begin(), timers.end(),
@@ -200,6 +202,39 @@ void EventLoop::Quit() {
   shared_->Changed();
 }
 
+bool EventLoop::RunOne(std::unique_lock<std::mutex>& lock, Clock::time_point now) {
+  Shared& s = *shared_;
+  if (!s.queue.empty()) {
+    QueuedMessage m = std::move(s.queue.front());
+    s.queue.pop_front();
+    if (m.send) m.send->started = true;
+    lock.unlock();
+    const intptr_t result = Dispatch(m.message, m.wParam, m.lParam);
+    if (m.send) {
+      lock.lock();
+      m.send->result = result;
+      m.send->done = true;
+      s.replied.notify_all();
+      lock.unlock();
+    }
+    return true;
+  }
+  const auto next = s.Earliest();
+  if (next == s.timers.end() || next->due > now) return false;
+  // Stopped before its action runs: the action re-arms it if it wants to run again.
+  TimerAction action = std::move(next->action);
+  s.timers.erase(next);
+  lock.unlock();
+  if (action) {
+    try {
+      action();
+    } catch (...) {
+      DiagLine("EventLoop: a timer action failed");
+    }
+  }
+  return true;
+}
+
 bool EventLoop::RunUntil(const std::function<bool()>& done,
                          std::optional<Clock::time_point> deadline) {
   if (!IsLoopThread()) {
@@ -214,40 +249,11 @@ bool EventLoop::RunUntil(const std::function<bool()>& done,
       s.quit = false;
       return false;
     }
-
-    if (!s.queue.empty()) {
-      QueuedMessage m = std::move(s.queue.front());
-      s.queue.pop_front();
-      if (m.send) m.send->started = true;
-      lock.unlock();
-      const intptr_t result = Dispatch(m.message, m.wParam, m.lParam);
-      if (m.send) {
-        lock.lock();
-        m.send->result = result;
-        m.send->done = true;
-        s.replied.notify_all();
-      }
-      continue;
-    }
-
     const Clock::time_point now = Clock::now();
-    const auto next = s.Earliest();
-    if (next != s.timers.end() && next->due <= now) {
-      // Stopped before its action runs: the action re-arms it if it wants to run again.
-      TimerAction action = std::move(next->action);
-      s.timers.erase(next);
-      lock.unlock();
-      if (action) {
-        try {
-          action();
-        } catch (...) {
-          DiagLine("EventLoop: a timer action failed");
-        }
-      }
-      continue;
-    }
+    if (RunOne(lock, now)) continue;
     if (deadline && *deadline <= now) return false;
 
+    const auto next = s.Earliest();
     std::optional<Clock::time_point> until = deadline;
     if (next != s.timers.end() && (!until || next->due < *until)) until = next->due;
     const uint64_t seen = s.generation;
@@ -264,6 +270,26 @@ bool EventLoop::RunUntil(const std::function<bool()>& done,
       s.wake.wait(lock, woken);
     }
   }
+}
+
+std::optional<EventLoop::Clock::time_point> EventLoop::RunPending() {
+  if (!IsLoopThread()) return std::nullopt;
+  Shared& s = *shared_;
+  // Timers that come due while this runs (one re-armed at 0 ms, say) wait for the next call, so
+  // that a busy timer cannot keep the host's loop from its own events.
+  const Clock::time_point now = Clock::now();
+  for (;;) {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (RunOne(lock, now)) continue;
+    const auto next = s.Earliest();
+    if (next == s.timers.end()) return std::nullopt;
+    return next->due;
+  }
+}
+
+void EventLoop::SetWakeHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->wakeHook = std::move(hook);
 }
 
 void EventLoop::RunUntil(Clock::time_point deadline) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -81,10 +82,21 @@ class EventLoop : public MessageSink {
 
   bool IsLoopThread() const { return std::this_thread::get_id() == owner_; }
 
+  // For a host with an event loop of its own (the window's): the host runs the loop's work on
+  // the loop thread when told to, instead of RunUntil.
+  // The hook runs on whatever thread queued work or changed a timer, with the loop's lock held:
+  // it must only post a wake-up to the host (never call back into the loop).
+  void SetWakeHook(std::function<void()> hook);
+  // Runs every queued message and every timer due now, then returns when the next timer is due
+  // (none: no timer runs). Only on the loop's own thread.
+  std::optional<Clock::time_point> RunPending();
+
  private:
   struct Shared;
 
   intptr_t Dispatch(uint32_t message, intptr_t wParam, intptr_t lParam);
+  // Runs one queued message or one timer due at `now` (with the lock released while it runs).
+  bool RunOne(std::unique_lock<std::mutex>& lock, Clock::time_point now);
 
   std::thread::id owner_;
   std::shared_ptr<Shared> shared_;  // kept alive by senders still waiting

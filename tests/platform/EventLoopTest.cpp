@@ -235,3 +235,54 @@ TEST(EventLoop, QuitBeforeRunningEndsTheNextRunAndOnlyTheOwnerRunsTheLoop) {
 
 }  // namespace
 }  // namespace skarvel
+
+namespace skarvel {
+namespace {
+
+// A host with a loop of its own (the window) is woken by the hook and runs the work with
+// RunPending on the loop thread.
+TEST(EventLoop, AHostLoopIsWokenForWorkAndRunsOnlyWhatIsDue) {
+  std::vector<int> handled;
+  EventLoop loop([&](uint32_t message, intptr_t, intptr_t) -> intptr_t {
+    handled.push_back(static_cast<int>(message));
+    return 7;
+  });
+  std::atomic<int> wakes{0};
+  loop.SetWakeHook([&] { ++wakes; });
+
+  // A send from another thread wakes the host and waits until the host has run it.
+  std::atomic<intptr_t> result{0};
+  std::thread sender([&] { result = loop.Send(42, 0, 0); });
+  while (wakes.load() == 0) std::this_thread::yield();
+  // The sender is queued once the hook ran; the host now runs it.
+  while (result.load() == 0) loop.RunPending();
+  sender.join();
+  EXPECT_EQ(result.load(), 7);
+  EXPECT_EQ(handled, std::vector<int>{42});
+
+  // A timer due now runs; one it re-arms at 0 ms waits for the next call; a later one is the
+  // time RunPending reports.
+  int runs = 0;
+  const int owner = 0;
+  std::function<void()> again = [&] {
+    ++runs;
+    loop.StartTimer(&owner, 1, std::chrono::milliseconds(0), again);
+  };
+  loop.StartTimer(&owner, 1, std::chrono::milliseconds(0), again);
+  loop.StartTimer(&owner, 2, std::chrono::hours(1), [] {});
+  const int wakesBefore = wakes.load();
+  const auto next = loop.RunPending();
+  EXPECT_EQ(runs, 1);
+  EXPECT_GT(wakes.load(), wakesBefore);  // re-arming a timer tells the host
+  ASSERT_TRUE(next.has_value());
+  EXPECT_LE(*next, EventLoop::Clock::now());  // the re-armed timer is due
+  loop.KillTimer(&owner, 1);
+  const auto later = loop.RunPending();
+  ASSERT_TRUE(later.has_value());
+  EXPECT_GT(*later, EventLoop::Clock::now() + std::chrono::minutes(59));
+  loop.KillTimers(&owner);
+  EXPECT_FALSE(loop.RunPending().has_value());
+}
+
+}  // namespace
+}  // namespace skarvel
