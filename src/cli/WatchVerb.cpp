@@ -165,6 +165,9 @@ class EventPrinter {
         v["profile"] = static_cast<Json::Int64>(event.value);
         text << "profile " << kind << ": " << event.value;
         break;
+      case Event::Type::kSelectorChanged:
+        // The window's selector follows these; shown and hidden already tell a script.
+        return;
       case Event::Type::kActivated: {
         int connected = 0;
         for (int i = 0; i < session_.devices().ItemCount(); ++i) {

@@ -732,6 +732,7 @@ void DeviceManager::ShowDeviceOption(int index, bool visible, bool select) {
   if (wasVisible != visible) {
     Notify(DeviceEvent(visible ? Event::Type::kItemShown : Event::Type::kItemHidden, *item));
   }
+  Notify(DeviceEvent(Event::Type::kSelectorChanged, *item));
 }
 
 void DeviceManager::HideDeviceOption(int index) {

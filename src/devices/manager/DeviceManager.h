@@ -74,6 +74,7 @@ class DeviceManager {
       kReadBack,          // the device was read back (item timers 1001 and 1002)
       kProfileNumber,     // the device reported its current profile number (message 0x0D00)
       kActivated,         // the first scan is done (or a second instance asked)
+      kSelectorChanged,   // an item was shown, hidden, selected or deselected (`item` is it)
     };
     Type type = Type::kActivated;
     int slot = -1;             // the interface events
