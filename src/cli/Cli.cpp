@@ -29,7 +29,7 @@ int ListVerb(Session& session, const std::vector<std::string>& words) {
     return session.Fail(ExitCode::kFailed, "the HID devices of this machine cannot be listed");
   }
   for (int slot : found) {
-    const DeviceCatalogEntry& e = scanner.slots()[static_cast<std::size_t>(slot)];
+    const DeviceCatalogEntry& e = scanner.Slots()[static_cast<std::size_t>(slot)];
     const std::string kind = KindWordOfTypeCode(e.typeCode);
     const std::string link = IsReceiverTypeCode(e.typeCode) ? "receiver" : "wired";
     const std::string role = e.role == InterfaceRole::Primary ? "primary" : "secondary";

@@ -27,7 +27,7 @@ class InterfaceScanner {
   explicit InterfaceScanner(hid::HidBackend& backend);
 
   // Only on the scanning thread, or while no scan can run.
-  const InterfaceSlots& slots() const { return slots_; }
+  const InterfaceSlots& Slots() const { return slots_; }
   // A consistent copy of the slots; safe on any thread.
   InterfaceSlots SlotsSnapshot() const;
   // The version number the device reported when its slot was claimed (0 for a free slot or an

@@ -38,7 +38,7 @@ TEST(Discovery, EachAttachmentClaimsItsCatalogueSlots) {
     std::sort(arrived.begin(), arrived.end());
     EXPECT_EQ(arrived, c.slots);
     for (int slot : c.slots) {
-      const auto& entry = scanner.slots()[static_cast<std::size_t>(slot)];
+      const auto& entry = scanner.Slots()[static_cast<std::size_t>(slot)];
       EXPECT_EQ(entry.inUse, 1);
       EXPECT_FALSE(entry.path.empty());
       EXPECT_EQ(ParseCollectionNumber(entry.path),
@@ -60,8 +60,8 @@ TEST(Discovery, LossFreesTheSlotsAndAReplugClaimsThemAgain) {
   std::vector<int> lost;
   scanner.CheckPresence([&](int slot) { lost.push_back(slot); });
   EXPECT_EQ(lost, (std::vector<int>{4, 5}));
-  EXPECT_TRUE(scanner.slots()[4].path.empty());
-  EXPECT_EQ(scanner.slots()[4].inUse, 0);
+  EXPECT_TRUE(scanner.Slots()[4].path.empty());
+  EXPECT_EQ(scanner.Slots()[4].inUse, 0);
 
   bus.Plug(Attachment::MouseWired);
   auto arrived = ScanOnce(scanner);
