@@ -1,0 +1,117 @@
+// DevicePage: a device's page of the window, as its device object sees it (DeviceView).
+//
+// The page is the widget tree built from the device kind's page layout. Controls are looked up
+// by name once and remembered; a name the page does not have is written to the diagnostics once
+// and then treated as the view contract says (setters do nothing, getters return the neutral
+// value). Setting a value from here never raises the control's notification, except
+// SetSelected with `notify`, which delivers "selectchanged" as a click would.
+//
+// Threads. PaintLeds and PaintControl come from the device's lighting thread: they keep the
+// newest colours under a lock and post one repaint to the UI thread, which paints whatever is
+// newest then (frames the UI thread had no time for are skipped, never queued up).
+// RunOnUiThread posts to the UI thread. Everything else runs on the UI thread.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "devices/DeviceView.h"
+#include "lighting/LightLists.h"
+
+namespace skarvel::ui {
+
+class Language;
+class NotifyHub;
+
+class DevicePage final : public QObject, public DeviceView {
+  Q_OBJECT
+ public:
+  // `page` is the built page layout (owned by the window's "device_switch"); `language` and
+  // `hub` outlive the page.
+  DevicePage(QWidget* page, const Language* language, NotifyHub* hub);
+  ~DevicePage() override;
+
+  QWidget* Widget() const { return page_; }
+  // The device's power indicator (built beside the page, shown in "device_power_switch").
+  void SetPowerIndicator(QWidget* indicator) { powerIndicator_ = indicator; }
+  QWidget* PowerIndicator() const { return powerIndicator_; }
+  QWidget* Find(std::string_view name) const;
+
+  // Whether the page repaints its picture's lights (the window stops it while hidden).
+  void SetPreviewActive(bool active);
+
+  // ---- DeviceView ----
+  bool HasControl(std::string_view name) const override;
+  void SetValue(std::string_view name, int value) override;
+  int GetValue(std::string_view name) const override;
+  void SetRange(std::string_view name, int minimum, int maximum) override;
+  void SetText(std::string_view name, std::string_view text, TextKind kind) override;
+  std::string GetText(std::string_view name) const override;
+  void SetSelected(std::string_view name, bool selected, bool notify) override;
+  bool IsSelected(std::string_view name) const override;
+  void SetVisible(std::string_view name, bool visible) override;
+  bool IsVisible(std::string_view name) const override;
+  void SetEnabled(std::string_view name, bool enabled) override;
+  bool IsEnabled(std::string_view name) const override;
+  void SetColour(std::string_view name, uint32_t argb) override;
+  uint32_t GetColour(std::string_view name) const override;
+  void SelectTab(std::string_view name, int page) override;
+  void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours) override;
+  void PaintControl(std::string_view name, const LedColour& colour) override;
+  void SetKeyButtonState(int key, int state) override;
+  void ShowLightRecord(const LightInfoRecord& record) override;
+  LightInfoRecord LightRecord() const override;
+  void ShowAudioLightRecord(const AudioLightInfoRecord& record) override;
+  AudioLightInfoRecord AudioLightRecord() const override;
+  int SelectedCustomGroup() const override;
+  void ShowLightLists(const DeviceLightLists& lists) override;
+  void RefreshKeyList(const std::vector<KeyAssignmentEntry>& keys) override;
+  void ShowKeyEntry(int key, const KeyAssignmentEntry& entry) override;
+  void ShowPowerStatus(const std::array<uint8_t, 6>& status) override;
+  void SetHasPowerIndicator(int hasPowerIndicator) override;
+  void ReselectCurrentProfile() override;
+  void StartItemTimer(int id, int ms) override;
+  void RunOnUiThread(std::function<void()> task) override;
+
+  // What the panels were last given (the panels read them when they are shown).
+  const std::vector<KeyAssignmentEntry>& KeyList() const { return keyList_; }
+  const DeviceLightLists& LightLists() const { return lightLists_; }
+  int HasPowerIndicatorFlag() const { return hasPowerIndicator_; }
+
+ private:
+  void ApplyPendingPaint();
+  QWidget* LedButton(const std::string& prefix, int index) const;
+
+  QPointer<QWidget> page_;
+  QPointer<QWidget> powerIndicator_;
+  const Language* language_;
+  QPointer<NotifyHub> hub_;
+  mutable std::unordered_map<std::string, QPointer<QWidget>> cache_;
+  mutable std::unordered_map<std::string, bool> missing_;
+
+  // Shared with the lighting thread.
+  std::mutex paintMutex_;
+  std::map<std::string, std::vector<LedColour>> pendingLeds_;
+  std::map<std::string, LedColour> pendingControls_;
+  bool paintPosted_ = false;
+  bool previewActive_ = true;
+
+  LightInfoRecord lightRecord_{};
+  AudioLightInfoRecord audioLightRecord_{};
+  DeviceLightLists lightLists_;
+  std::vector<KeyAssignmentEntry> keyList_;
+  int hasPowerIndicator_ = 0;
+  int customGroup_ = -1;  // chosen on the light panel
+  // Queued work of another thread holds this to learn whether the page still exists.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+}  // namespace skarvel::ui

@@ -1,0 +1,203 @@
+#include "ui/Skin.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmapCache>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <set>
+#include <string>
+
+#include "platform/DataPaths.h"
+#include "platform/Diagnostics.h"
+
+namespace skarvel::ui {
+namespace {
+
+// Layouts the code names by resource name rather than by file.
+struct ResourceName {
+  std::string_view resource;
+  std::string_view file;
+};
+constexpr ResourceName kResources[] = {
+    {"XML_MAIN", "XML/main.ui"},
+    {"XML_MSG", "XML/msg.ui"},
+};
+
+// Panel placeholders of the device pages and the layout that fills each.
+struct Placeholder {
+  const char* className;
+  std::string_view layout;
+};
+constexpr Placeholder kPlaceholders[] = {
+    {"DeviceProfileUI", "XML\\CustomControlXML\\DeviceProfile.xml"},
+    {"LightSetControlUI", "XML\\CustomControlXML\\LightControl.xml"},
+    {"Voice6533SetControlUI", "XML\\CustomControlXML\\Voice6533Control.xml"},
+    {"MagicSetControlUI", "XML\\CustomControlXML\\MagicControl.xml"},
+    {"KeySetControlUI", "XML\\CustomControlXML\\KeySetControl.xml"},
+    {"MacroSetControlUI", "XML\\CustomControlXML\\MacroControl.xml"},
+    {"ShootKeySetControlUI", "XML\\CustomControlXML\\ShootControl.xml"},
+    {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
+};
+
+void ReportOnce(const std::string& what) {
+  static std::set<std::string> reported;
+  if (reported.insert(what).second) DiagLine(what);
+}
+
+}  // namespace
+
+QString SkinFolder() {
+  return QString::fromStdString(ProgramDataDir()) + QStringLiteral("skin/");
+}
+
+QString SkinLayoutPath(std::string_view layoutName) {
+  for (const ResourceName& r : kResources) {
+    if (r.resource == layoutName)
+      return SkinFolder() + QString::fromUtf8(r.file.data(), r.file.size());
+  }
+  QString name = QString::fromUtf8(layoutName.data(), static_cast<qsizetype>(layoutName.size()));
+  name.replace('\\', '/');
+  if (name.isEmpty() || name.startsWith('/') || name.split('/').contains(QStringLiteral(".."))) {
+    return {};
+  }
+  if (name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
+    name.chop(4);
+    name += QStringLiteral(".ui");
+  }
+  if (!name.startsWith(QStringLiteral("XML/"))) name.prepend(QStringLiteral("XML/"));
+  return SkinFolder() + name;
+}
+
+ImageDescription ParseImageDescription(const QString& description) {
+  ImageDescription d;
+  static const QRegularExpression file(QStringLiteral("file='([^']*)'"));
+  static const QRegularExpression source(QStringLiteral(
+      "source='\\s*(-?\\d+)\\s*,\\s*(-?\\d+)\\s*,\\s*(-?\\d+)\\s*,\\s*(-?\\d+)\\s*'"));
+  const auto f = file.match(description);
+  d.file = f.hasMatch() ? f.captured(1) : description.trimmed();
+  const auto s = source.match(description);
+  if (s.hasMatch()) {
+    const int l = s.captured(1).toInt(), t = s.captured(2).toInt();
+    const int r = s.captured(3).toInt(), b = s.captured(4).toInt();
+    d.source = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+  }
+  return d;
+}
+
+QPixmap SkinImage(const QString& name) {
+  if (name.isEmpty()) return {};
+  QString path;
+  if (QDir::isAbsolutePath(name)) {
+    path = name;
+  } else {
+    if (name.split('/').contains(QStringLiteral(".."))) return {};
+    path = SkinFolder() + name;
+  }
+  QPixmap pixmap;
+  if (QPixmapCache::find(path, &pixmap)) return pixmap;
+  const QFileInfo info(path);
+  // Only regular files: a FIFO or device named as a picture must not hang the window.
+  if (!info.isFile()) return {};
+  if (pixmap.load(path)) QPixmapCache::insert(path, pixmap);
+  return pixmap;
+}
+
+QWidget* FindControl(const QWidget* root, QStringView name) {
+  if (root == nullptr || name.isEmpty()) return nullptr;
+  if (root->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+    return const_cast<QWidget*>(root);
+  }
+  // Exact match first (the common case, and cheap); then without regard to case.
+  const QString wanted = name.toString();
+  if (auto* exact = root->findChild<QWidget*>(wanted)) return exact;
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (child->objectName().compare(name, Qt::CaseInsensitive) == 0) return child;
+  }
+  return nullptr;
+}
+
+SkinLoader::SkinLoader() {
+  setWorkingDirectory(QDir(SkinFolder()));
+  for (const Placeholder& p : kPlaceholders) {
+    const std::string_view layout = p.layout;
+    factories_[QString::fromLatin1(p.className)] = [this, layout](QWidget* parent) {
+      auto* holder = new QWidget(parent);
+      auto* box = new QVBoxLayout(holder);
+      box->setContentsMargins(0, 0, 0, 0);
+      // A loader is busy with one form at a time: the panel's file gets a loader of its own.
+      SkinLoader nested;
+      nested.factories_ = factories_;
+      if (QWidget* panel = nested.Load(layout, holder)) box->addWidget(panel);
+      return holder;
+    };
+  }
+}
+
+void SkinLoader::RegisterClass(const QString& className, Factory factory) {
+  factories_[className] = std::move(factory);
+}
+
+void ApplySkinPictures(QWidget* root) {
+  if (root == nullptr) return;
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* w : widgets) {
+    const QString icon = w->property("iconimage").toString();
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && !icon.isEmpty()) {
+      QIcon set;
+      set.addPixmap(SkinImage(icon), QIcon::Normal, QIcon::Off);
+      const QString selected = w->property("iconimage_selected").toString();
+      set.addPixmap(SkinImage(selected.isEmpty() ? icon : selected), QIcon::Normal, QIcon::On);
+      button->setIcon(set);
+    }
+    const QString image = w->property("image").toString();
+    if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !image.isEmpty()) {
+      label->setPixmap(SkinImage(image));
+      label->setScaledContents(true);
+    }
+    // A background picture of a plain container or button; the device pictures paint their own.
+    const QString background = w->property("bkimage").toString();
+    if (!background.isEmpty() && w->metaObject()->indexOfProperty("bkimage") < 0 &&
+        !w->objectName().isEmpty()) {
+      const QString path =
+          QDir::isAbsolutePath(background) ? background : SkinFolder() + background;
+      if (!background.split('/').contains(QStringLiteral("..")) && QFileInfo(path).isFile()) {
+        w->setStyleSheet(
+            w->styleSheet() +
+            QStringLiteral("#%1 { border-image: url(\"%2\"); }").arg(w->objectName(), path));
+      }
+    }
+  }
+}
+
+QWidget* SkinLoader::Load(std::string_view layoutName, QWidget* parent) {
+  const QString path = SkinLayoutPath(layoutName);
+  QFile file(path);
+  if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    ReportOnce("skin: layout missing: " + std::string(layoutName));
+    return nullptr;
+  }
+  QWidget* widget = load(&file, parent);
+  ApplySkinPictures(widget);
+  if (widget == nullptr) {
+    ReportOnce("skin: layout not loadable: " + std::string(layoutName) + ": " +
+               errorString().toStdString());
+  }
+  return widget;
+}
+
+QWidget* SkinLoader::createWidget(const QString& className, QWidget* parent, const QString& name) {
+  const auto it = factories_.find(className);
+  if (it == factories_.end()) return QUiLoader::createWidget(className, parent, name);
+  QWidget* widget = it->second(parent);
+  if (widget != nullptr) widget->setObjectName(name);
+  return widget;
+}
+
+}  // namespace skarvel::ui

@@ -1,0 +1,155 @@
+#include "ui/controls/DeviceKeyButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+
+#include "ui/Skin.h"
+#include "ui/UiNotify.h"
+
+namespace skarvel::ui {
+namespace {
+
+const QColor kSelectionFrame(0x00, 0xc2, 0xff);
+
+QSize PixelSize(const QWidget* widget) {
+  return widget->size() * widget->devicePixelRatioF();
+}
+
+}  // namespace
+
+QColor PictureColourToQColor(uint32_t colour) {
+  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+CDeviceKeyButtonUI::CDeviceKeyButtonUI(QWidget* parent) : QPushButton(parent) {}
+
+void CDeviceKeyButtonUI::SetLightImage(const QString& image) {
+  if (image == lightImage_) return;
+  lightImage_ = image;
+  update();
+}
+
+void CDeviceKeyButtonUI::SetKeySetImage(const QString& image) {
+  if (image == keySetImage_) return;
+  keySetImage_ = image;
+  update();
+}
+
+void CDeviceKeyButtonUI::SetKeyLegend(const QString& legend) {
+  if (legend == keyLegend_) return;
+  keyLegend_ = legend;
+  update();
+}
+
+void CDeviceKeyButtonUI::SetLightOverlay(uint32_t colour, int alpha, bool on) {
+  colour &= 0xFFFFFF;
+  alpha = std::clamp(alpha, 0, 255);
+  if (colour == overlayColour_ && alpha == overlayAlpha_ && on == overlayOn_) return;
+  overlayColour_ = colour;
+  overlayAlpha_ = alpha;
+  overlayOn_ = on;
+  update();
+}
+
+void CDeviceKeyButtonUI::SetChangedMark(int value) {
+  if (value == changedMark_) return;
+  changedMark_ = value;
+  update();
+}
+
+void CDeviceKeyButtonUI::SetKeyMark(int value) {
+  if (value == keyMark_) return;
+  keyMark_ = value;
+  update();
+}
+
+void CDeviceKeyButtonUI::SetSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  update();
+}
+
+const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
+  if (tinted_.name == lightImage_ && tinted_.colour == overlayColour_ && tinted_.size == pixels) {
+    return tinted_.pixmap;
+  }
+  tinted_ = {lightImage_, overlayColour_, pixels, {}};
+  const QPixmap mask = SkinImage(lightImage_);
+  if (mask.isNull() || pixels.isEmpty()) return tinted_.pixmap;
+
+  // A lit key: the colour fills the light picture's shape, brightest in the middle where the
+  // LED sits and falling off towards the edges, as light leaking through a dark key cap does.
+  const QColor colour = PictureColourToQColor(overlayColour_);
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area(QPointF(0, 0), QSizeF(pixels));
+    QRadialGradient glow(area.center(), std::max(area.width(), area.height()) * 0.75);
+    glow.setColorAt(0.0, colour.lighter(135));
+    glow.setColorAt(0.6, colour);
+    glow.setColorAt(1.0, colour.darker(140));
+    p.fillRect(area, glow);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawPixmap(area.toRect(), mask);
+  }
+  tinted_.pixmap = QPixmap::fromImage(image);
+  tinted_.pixmap.setDevicePixelRatio(devicePixelRatioF());
+  return tinted_.pixmap;
+}
+
+const QPixmap& CDeviceKeyButtonUI::KeySetPicture(const QSize& pixels) {
+  if (keySet_.name == keySetImage_ && keySet_.size == pixels) return keySet_.pixmap;
+  keySet_ = {keySetImage_, 0, pixels, {}};
+  const QPixmap picture = SkinImage(keySetImage_);
+  if (!picture.isNull() && !pixels.isEmpty()) {
+    keySet_.pixmap = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    keySet_.pixmap.setDevicePixelRatio(devicePixelRatioF());
+  }
+  return keySet_.pixmap;
+}
+
+void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  QPainter painter(this);
+  const QSize pixels = PixelSize(this);
+
+  if (overlayOn_ && overlayAlpha_ > 0 && !lightImage_.isEmpty()) {
+    const QPixmap& light = TintedLight(pixels);
+    if (!light.isNull()) {
+      // Added, not blended: on the dark body the key takes the light's colour, and a dimmed
+      // overlay darkens nothing underneath.
+      painter.setOpacity(overlayAlpha_ / 255.0);
+      painter.setCompositionMode(QPainter::CompositionMode_Plus);
+      painter.drawPixmap(0, 0, light);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      painter.setOpacity(1.0);
+    }
+  }
+  if (!keyLegend_.isEmpty()) {
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(rect(), Qt::AlignCenter, keyLegend_);
+  }
+  if (changedMark_ == 0 && !keySetImage_.isEmpty()) {
+    const QPixmap& mark = KeySetPicture(pixels);
+    if (!mark.isNull()) painter.drawPixmap(0, 0, mark);
+  }
+  if (selected_) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kSelectionFrame, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+  }
+}
+
+void CDeviceKeyButtonUI::mouseDoubleClickEvent(QMouseEvent* event) {
+  QPushButton::mouseDoubleClickEvent(event);
+  if (isEnabled() && rect().contains(event->position().toPoint())) {
+    RaiseNotify(this, QStringLiteral("dbclick"));
+  }
+}
+
+}  // namespace skarvel::ui
