@@ -9,7 +9,9 @@ CMAKE_ARGS ?=
 
 # Every Debian package the build, the tests and the benchmarks need.
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
-  libjsoncpp-dev libudev-dev libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libjsoncpp-dev libudev-dev libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  qt6-base-dev qt6-tools-dev qt6-qpa-plugins \
+  fonts-wqy-microhei fonts-dejavu-core fonts-noto-ui-core fonts-noto-cjk dbus-daemon
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -45,7 +47,7 @@ test-sanitize:
 	$(MAKE) test BUILD=build-sanitize SANITIZE=ON BUILD_TYPE=Debug CMAKE_ARGS=-DSKARVEL_BENCH=OFF
 
 run: build
-	$(BUILD)/bin/skarvelctl --demo list
+	$(BUILD)/bin/skarvel --demo
 
 bench: build
 	bench/run-benchmarks $(BUILD)
