@@ -1,0 +1,639 @@
+// Notify: every user event of the window's controls, routed by the sender's name to the window,
+// the current device, or the panel that owns the control.
+#include "app/EventRouting.h"
+
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "devices/keyboard/TarvelKeyboardDevice.h"
+#include "devices/mouse/TarvelMouseDevice.h"
+#include "platform/Diagnostics.h"
+#include "profiles/JsonFileStore.h"
+#include "ui/DevicePage.h"
+#include "ui/MessageBox.h"
+#include "ui/controls/DeviceKeyButton.h"
+#include "ui/controls/DeviceOption.h"
+
+namespace skarvel::app {
+namespace {
+
+struct NamedRoute {
+  const char* name;
+  PanelKind panel;
+};
+
+// Controls whose events belong to a panel, by event family. Indexed names list their prefix.
+constexpr NamedRoute kPanelClicks[] = {
+    {"device_add_btn", PanelKind::kProfile},
+    {"device_sub_btn", PanelKind::kProfile},
+    {"device_copy_btn", PanelKind::kProfile},
+    {"device_import_btn", PanelKind::kProfile},
+    {"device_export_btn", PanelKind::kProfile},
+    {"device_reset_btn", PanelKind::kProfile},
+    {"device_profile_edit_save_btn", PanelKind::kProfile},
+    {"key_butt_keysave", PanelKind::kKeySetting},
+    {"key_butt_keydefalut", PanelKind::kKeySetting},
+    {"key_butt_keycancel", PanelKind::kKeySetting},
+    {"key_butt_prosave", PanelKind::kKeySetting},
+    {"macro_btn_starredio", PanelKind::kMacro},
+    {"macro_btn_stopredio", PanelKind::kMacro},
+    {"macro_btn_name_add", PanelKind::kMacro},
+    {"macro_btn_name_sub", PanelKind::kMacro},
+    {"macro_btn_name_edit", PanelKind::kMacro},
+    {"macro_btn_save", PanelKind::kMacro},
+    {"macro_btn_cancel", PanelKind::kMacro},
+    {"macro_btn_export", PanelKind::kMacro},
+    {"macro_btn_import", PanelKind::kMacro},
+    {"macro_btn_up", PanelKind::kMacro},
+    {"macro_btn_down", PanelKind::kMacro},
+    {"macro_btn_uptop", PanelKind::kMacro},
+    {"macro_btn_downbottom", PanelKind::kMacro},
+    {"macro_btn_delete", PanelKind::kMacro},
+    {"macro_btn_deleteall", PanelKind::kMacro},
+    {"macro_inset_moveleftkey_btn", PanelKind::kMacro},
+    {"macro_inset_moverightkey_btn", PanelKind::kMacro},
+    {"macro_inset_moveupkey_btn", PanelKind::kMacro},
+    {"macro_inset_movedownkey_btn", PanelKind::kMacro},
+    {"shootdate_save_btn", PanelKind::kRecoil},
+    {"shootdate_reset_btn", PanelKind::kRecoil},
+    {"shootdate_import_btn", PanelKind::kRecoil},
+    {"shootdate_export_btn", PanelKind::kRecoil},
+    {"bullet_selected_prev", PanelKind::kRecoil},
+    {"bullet_selected_next", PanelKind::kRecoil},
+    {"custom_bright_color_btn", PanelKind::kLight},
+    {"custom_off_color_btn", PanelKind::kLight},
+    {"Close_bkColor_btn", PanelKind::kLight},
+    {"deng_same_mode", PanelKind::kLightSync},
+    {"hs_EQ_btn_save", PanelKind::kHeadsetAudio},
+    {"hs_EQ_btn_delete", PanelKind::kHeadsetAudio},
+    {"music_setting_btn", PanelKind::kMusicLight},
+};
+constexpr NamedRoute kPanelClickPrefixes[] = {
+    {"color_option_", PanelKind::kLight},
+    {"audiocolor_option_", PanelKind::kLight},
+};
+constexpr NamedRoute kPanelSelectPrefixes[] = {
+    {"shoot_gun_op_", PanelKind::kRecoil},         {"bullet_op_", PanelKind::kRecoil},
+    {"magic_option_", PanelKind::kHeadsetAudio},   {"6533_eq_option_", PanelKind::kHeadsetAudio},
+    {"key_ComBox_check_", PanelKind::kKeySetting},
+};
+constexpr NamedRoute kPanelSelects[] = {
+    {"deng_FXL_check", PanelKind::kLight},
+    {"deng_FXR_check", PanelKind::kLight},
+    {"deng_7color_check", PanelKind::kLight},
+    {"deng_7audiocolor_check", PanelKind::kLight},
+    {"audio_BkColor_check", PanelKind::kLight},
+    {"audio_FgColor_check", PanelKind::kLight},
+    {"bullet_x_check", PanelKind::kRecoil},
+    {"bullet_y_check", PanelKind::kRecoil},
+    {"magic_enable_option", PanelKind::kHeadsetAudio},
+    {"6533_MicIn_option", PanelKind::kHeadsetAudio},
+    {"6533_MicMoniter_option", PanelKind::kHeadsetAudio},
+};
+constexpr NamedRoute kPanelValues[] = {
+    {"deng_light_slider", PanelKind::kLight},
+    {"deng_speed_slider", PanelKind::kLight},
+    {"6533_MicIn_slider", PanelKind::kHeadsetAudio},
+    {"6533_MicMoniter_slider", PanelKind::kHeadsetAudio},
+    {"R_light_slider", PanelKind::kMusicLight},
+    {"G_light_slider", PanelKind::kMusicLight},
+    {"B_light_slider", PanelKind::kMusicLight},
+};
+constexpr NamedRoute kPanelItems[] = {
+    {"light_combo_modeSelect", PanelKind::kLight},
+    {"light_combo_custommodeSelect", PanelKind::kLight},
+    {"light_combo_ZZCCmodeSelect", PanelKind::kLight},
+    {"light_combo_audiomodeSelect", PanelKind::kLight},
+    {"keyset_function_combo", PanelKind::kKeySetting},
+    {"keyset_macro_over_combo", PanelKind::kKeySetting},
+    {"keyset_mousekey_combo", PanelKind::kKeySetting},
+    {"keyset_mouseswing_combo", PanelKind::kKeySetting},
+    {"keyset_mousewheel_combo", PanelKind::kKeySetting},
+    {"keyset_mousedpi_combo", PanelKind::kKeySetting},
+    {"keyset_media_combo", PanelKind::kKeySetting},
+    {"keyset_system_combo", PanelKind::kKeySetting},
+    {"keyset_macro_combo", PanelKind::kKeySetting},
+    {"keyset_gunkey_combo", PanelKind::kKeySetting},
+    {"keyset_combokey_combo", PanelKind::kKeySetting},
+    {"macro_name_list", PanelKind::kMacro},
+    {"custom_eq_name_combo", PanelKind::kHeadsetAudio},
+};
+constexpr NamedRoute kPanelEdits[] = {
+    {"deng_edit_R", PanelKind::kLight},
+    {"deng_edit_G", PanelKind::kLight},
+    {"deng_edit_B", PanelKind::kLight},
+    {"deng_audioedit_R", PanelKind::kLight},
+    {"deng_audioedit_G", PanelKind::kLight},
+    {"deng_audioedit_B", PanelKind::kLight},
+    {"bullet_x_eidt", PanelKind::kRecoil},
+    {"bullet_y_eidt", PanelKind::kRecoil},
+    {"bullet_delay_eidt", PanelKind::kRecoil},
+    {"macro_delay", PanelKind::kMacro},
+    {"keyset_mouseswing_num_edit", PanelKind::kKeySetting},
+    {"keyset_mouseswing_delay_edit", PanelKind::kKeySetting},
+    {"keyset_mouseswing_speed_edit", PanelKind::kKeySetting},
+    {"keyset_mousewheel_num_edit", PanelKind::kKeySetting},
+    {"keyset_mousewheel_delay_edit", PanelKind::kKeySetting},
+    {"keyset_mousewheel_speed_edit", PanelKind::kKeySetting},
+    {"keyset_mousefire_interval_edit", PanelKind::kKeySetting},
+    {"keyset_mousefire_num_edit", PanelKind::kKeySetting},
+    {"keyset_macro_cycle_edit", PanelKind::kKeySetting},
+};
+
+// The option tabs and the function page each shows.
+struct OptionTab {
+  const char* name;
+  int function;
+};
+constexpr OptionTab kOptionTabs[] = {
+    {"deng_Op_tab", 1},   {"key_Op_tab", 2},        {"macro_Op_tab", 3}, {"system_Op_tab", 4},
+    {"cursor_Op_tab", 5}, {"6533_voice_Op_tab", 6}, {"magic_Op_tab", 7}, {"Virtual7.1_Op_tab", 8},
+};
+
+// The recoil panel's and the headset panel's events only count on their own device kinds.
+bool PanelAccepts(PanelKind panel, const CTarvelUSBDevice* device) {
+  if (device == nullptr) return panel == PanelKind::kMusicLight || panel == PanelKind::kLightSync;
+  if (panel == PanelKind::kRecoil) return device->Kind() == DeviceTypeCode::MouseWired;
+  if (panel == PanelKind::kHeadsetAudio) return device->Kind() == DeviceTypeCode::Headset;
+  return true;
+}
+
+template <std::size_t N>
+const NamedRoute* FindRoute(const NamedRoute (&table)[N], const QString& name) {
+  for (const NamedRoute& r : table) {
+    if (SameName(name, r.name)) return &r;
+  }
+  return nullptr;
+}
+
+CTarvelMouseDevice* AsMouse(CTarvelUSBDevice* d) {
+  return d != nullptr && d->Kind() == DeviceTypeCode::MouseWired
+             ? static_cast<CTarvelMouseDevice*>(d)
+             : nullptr;
+}
+CTarvelKeyboardDevice* AsKeyboard(CTarvelUSBDevice* d) {
+  return d != nullptr && d->Kind() == DeviceTypeCode::KeyboardWired
+             ? static_cast<CTarvelKeyboardDevice*>(d)
+             : nullptr;
+}
+
+bool IsChecked(const QWidget* w) {
+  auto* b = qobject_cast<const QAbstractButton*>(w);
+  return b != nullptr && b->isChecked();
+}
+int SliderValue(const QWidget* w) {
+  auto* s = qobject_cast<const QAbstractSlider*>(w);
+  return s != nullptr ? s->value() : 0;
+}
+
+}  // namespace
+
+std::optional<IndexedName> SplitIndexedName(const QString& name) {
+  const qsizetype cut = name.lastIndexOf('_');
+  if (cut < 0) return std::nullopt;
+  IndexedName out;
+  out.prefix = name.left(cut + 1);
+  const QString rest = name.mid(cut + 1);
+  qsizetype end = 0;
+  if (end < rest.size() && (rest[end] == '-' || rest[end] == '+')) ++end;
+  const qsizetype digits = end;
+  while (end < rest.size() && rest[end].isDigit() && rest[end].unicode() < 128) ++end;
+  if (end > digits) {
+    bool ok = false;
+    // Too many digits for an int is not a control of ours: treat it as index 0.
+    const long long v = rest.left(end).toLongLong(&ok);
+    out.number = ok && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int>(v) : 0;
+  }
+  return out;
+}
+
+bool SameName(const QString& a, const char* b) {
+  return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+void CMainWnd::Notify(const ui::UiEvent& e) {
+  if (e.type != QLatin1String("timer")) {
+    DiagLine("notify " + e.type.toStdString() + " " + e.name.toStdString());
+  }
+  const QString& t = e.type;
+  if (t == QLatin1String("windowsize")) {
+    if (e.sender == root_ && displayChanged_) {
+      displayChanged_ = false;
+      ApplyScreenDpi();
+    }
+  } else if (t == QLatin1String("colorchanged")) {
+    if (SameName(e.name, "deng_Color_Pallet") || SameName(e.name, "deng_audioColor_Pallet")) {
+      ToPanel(PanelKind::kLight, e);
+    }
+  } else if (t == QLatin1String("click")) {
+    OnClick(e);
+  } else if (t == QLatin1String("selectchanged")) {
+    OnSelectChanged(e);
+  } else if (t == QLatin1String("valuechanged")) {
+    OnValueChanged(e, true);
+  } else if (t == QLatin1String("movevaluechanged")) {
+    OnValueChanged(e, false);
+  } else if (t == QLatin1String("itemselect")) {
+    OnItemSelect(e);
+  } else if (t == QLatin1String("killfocus")) {
+    OnKillFocus(e);
+  } else if (t == QLatin1String("click_select_end")) {
+    OnPictureSelection(e);
+  } else if (t == QLatin1String("itemactivate")) {
+    if (SameName(e.name, "macro_action")) ToPanel(PanelKind::kMacro, e);
+  } else if (t == QLatin1String("setfocus")) {
+    if (SameName(e.name, "keyset_keyboard_text_edit")) ToPanel(PanelKind::kHook, e);
+  }
+}
+
+bool CMainWnd::ToPanel(PanelKind kind, const ui::UiEvent& e) {
+  CTarvelUSBDevice* device = CurrentDevice();
+  if (!PanelAccepts(kind, device)) return true;
+  const auto it = panels_.find(kind);
+  if (it != panels_.end() && it->second != nullptr) it->second->HandlePanelEvent(e, device);
+  return true;
+}
+
+int CMainWnd::ShowMessage(const QString& key, int buttons) {
+  return ui::ShowMessageBox(this, QString(), key, dpi_, true, buttons, &language_);
+}
+
+// ---- clicks ----
+
+void CMainWnd::OnClick(const ui::UiEvent& e) {
+  const QString& n = e.name;
+  if (SameName(n, "closebtn") && e.sender == captionButtons_[QStringLiteral("closebtn")]) {
+    HideToTray();
+    return;
+  }
+  if (SameName(n, "nodevice_ok_btn")) {
+    hide();
+    return;
+  }
+  if (SameName(n, "control_light_status")) {
+    lightControl_ = lightControl_ != 0 ? 0 : 1;
+    language_.SetTextKey(
+        e.sender, lightControl_ != 0 ? QStringLiteral("控制灯光") : QStringLiteral("不控制灯光"));
+    SetLightControl(lightControl_);
+    return;
+  }
+  // Caption buttons: only the controls found under these names when the window was set up.
+  for (const auto& [name, button] : captionButtons_) {
+    if (button != e.sender || button == nullptr) continue;
+    if (name == QLatin1String("minbtn")) {
+      showMinimized();
+    } else if (name == QLatin1String("maxbtn")) {
+      showMaximized();
+    } else if (name == QLatin1String("restorebtn")) {
+      showNormal();
+    } else if (name == QLatin1String("skinbtn") || name == QLatin1String("setbtn")) {
+      DiagLine("the " + name.toStdString() + " window is not part of this build yet");
+    } else {
+      continue;
+    }
+    return;
+  }
+
+  if (const auto split = SplitIndexedName(n)) {
+    const QString& prefix = split->prefix;
+    if (SameName(prefix, "key_")) {
+      OnKeyButton(split->number);
+      return;
+    }
+    if (const NamedRoute* r = FindRoute(kPanelClickPrefixes, prefix)) {
+      ToPanel(r->panel, e);
+      return;
+    }
+    if (SameName(prefix, "windowdeviceset_")) {
+      OnDesktopSettings(split->number);
+      return;
+    }
+    if (SameName(prefix, "DPI_color_option_")) {
+      OnStageColour(split->number);
+      return;
+    }
+  }
+
+  if (SameName(n, "default_btn")) {
+    OnFactoryReset();
+  } else if (SameName(n, "reset_repeat_btn")) {
+    if (AsKeyboard(CurrentDevice()) != nullptr) {
+      if (auto* edit = qobject_cast<QTextEdit*>(Control(u"repeat_input_richedit"))) edit->clear();
+      if (auto* line = qobject_cast<QLineEdit*>(Control(u"repeat_input_richedit"))) line->clear();
+    }
+  } else if (n == QLatin1String("profile_fun_spread_btn")) {
+    ToPanel(PanelKind::kProfile, e);
+  } else if (SameName(n, "device_select_prev")) {
+    StepSelection(-1);
+  } else if (SameName(n, "device_select_next")) {
+    StepSelection(+1);
+  } else if (const NamedRoute* r = FindRoute(kPanelClicks, n)) {
+    ToPanel(r->panel, e);
+  }
+}
+
+void CMainWnd::StepSelection(int direction) {
+  const int count = manager_->ItemCount();
+  int selected = -1;
+  for (int i = 0; i < count; ++i) {
+    if (manager_->ItemVisible(i) && manager_->ItemSelected(i)) selected = i;
+  }
+  if (selected < 0) return;
+  for (int i = selected + direction; i >= 0 && i < count; i += direction) {
+    if (manager_->ItemVisible(i)) {
+      manager_->ShowDeviceOption(i, true, true);
+      return;
+    }
+  }
+}
+
+void CMainWnd::OnKeyButton(int key) {
+  CTarvelUSBDevice* device = CurrentDevice();
+  if (device == nullptr) return;
+  if (device->CurrentFunction() == 2) {
+    // The key page works on the profile file; one that cannot be read ignores the click.
+    if (JsonFileStore().ReadJson(device->ProfileFilePath()).isNull()) return;
+    if (CTarvelMouseDevice* mouse = AsMouse(device)) {
+      if (mouse->IsLastLeftButton(key)) {
+        ShowMessage(QStringLiteral("message_text_6"), 0);
+        return;
+      }
+    }
+    device->SelectKey(key);
+  } else if (device->CurrentFunction() == 1) {
+    if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) keyboard->SetKeyColour(key);
+  }
+}
+
+void CMainWnd::OnFactoryReset() {
+  CTarvelUSBDevice* device = CurrentDevice();
+  if (device == nullptr) return;
+  if (ShowMessage(QStringLiteral("message_text_22"), 1) != 1) return;
+  const ProfileApplyResult result =
+      device->RestoreFactorySettings(screenSize_.width(), screenSize_.height());
+  if (!result.messageKey.empty()) ShowMessage(QString::fromStdString(result.messageKey), 0);
+}
+
+void CMainWnd::OnStageColour(int stage) {
+  CTarvelMouseDevice* mouse = AsMouse(CurrentDevice());
+  if (mouse == nullptr || colourWindowOpen_ || !colourPicker_) return;
+  colourWindowOpen_ = true;
+  const std::optional<uint32_t> picked = colourPicker_(mouse->StageColour(stage));
+  colourWindowOpen_ = false;
+  if (!picked) return;
+  mouse->ChangeStageColour(stage, *picked & 0xFFFFFFu, screenSize_.width(), screenSize_.height());
+}
+
+void CMainWnd::OnDesktopSettings(int which) {
+  // The desktop's own keyboard (0) and mouse (1) settings, whichever desktop is running.
+  struct Candidate {
+    const char* program;
+    const char* keyboard;
+    const char* mouse;
+  };
+  static constexpr Candidate kCandidates[] = {
+      {"gnome-control-center", "keyboard", "mouse"},
+      {"systemsettings", "kcm_keyboard", "kcm_mouse"},
+      {"xfce4-keyboard-settings", "", ""},
+      {"xfce4-mouse-settings", "", ""},
+      {"mate-keyboard-properties", "", ""},
+      {"mate-mouse-properties", "", ""},
+  };
+  if (which != 0 && which != 1) return;
+  for (const Candidate& c : kCandidates) {
+    const QString program = QString::fromLatin1(c.program);
+    const bool keyboardOnly = program.contains(QLatin1String("keyboard"));
+    const bool mouseOnly = program.contains(QLatin1String("mouse"));
+    if ((which == 0 && mouseOnly) || (which == 1 && keyboardOnly)) continue;
+    if (QStandardPaths::findExecutable(program).isEmpty() && !launcher_) continue;
+    const char* argument = which == 0 ? c.keyboard : c.mouse;
+    QStringList arguments;
+    if (*argument != '\0') arguments << QString::fromLatin1(argument);
+    const bool started =
+        launcher_ ? launcher_(program, arguments) : QProcess::startDetached(program, arguments);
+    if (started) return;
+  }
+  DiagLine("no desktop settings program found for the " +
+           std::string(which == 0 ? "keyboard" : "mouse"));
+}
+
+// ---- selections ----
+
+void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
+  const QString& n = e.name;
+  CTarvelUSBDevice* device = CurrentDevice();
+  const int w = screenSize_.width();
+  const int h = screenSize_.height();
+
+  if (SameName(n, "device_select")) {
+    // The user picked a device in the list: show its page (and its power indicator).
+    const int item = ItemOfWidget(e.sender);
+    if (item >= 0 && manager_->ItemVisible(item)) manager_->ShowDeviceOption(item, true, true);
+    SyncSelector();
+    return;
+  }
+  if (SameName(n, "synchro_device_select")) return;
+
+  if (const auto split = SplitIndexedName(n)) {
+    const QString& prefix = split->prefix;
+    const int i = split->number;
+    if (SameName(prefix, "DPI_enable_check_")) {
+      if (CTarvelMouseDevice* mouse = AsMouse(device)) {
+        mouse->ChangeStageEnabled(i, mouse->StageEnabled(i), w, h);
+      }
+      return;
+    }
+    if (SameName(prefix, "DPI_select_check_")) {
+      if (CTarvelMouseDevice* mouse = AsMouse(device)) mouse->ChangeActiveStage(i, w, h);
+      return;
+    }
+    if (SameName(prefix, "polling_rate_option_")) {
+      if (CTarvelMouseDevice* mouse = AsMouse(device)) {
+        mouse->ChangeReportRate(i, w, h);
+      } else if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) {
+        keyboard->ShowReportRate(i);
+        keyboard->ChangeReportRate(i);
+      }
+      return;
+    }
+    if (SameName(prefix, "repeat_delay_check_")) {
+      if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) {
+        keyboard->ShowRepeatDelay(i);
+        keyboard->StoreRepeatDelay(i);
+      }
+      return;
+    }
+    if (SameName(prefix, "mouse_device_seting_option_")) {
+      if (CTarvelMouseDevice* mouse = AsMouse(device)) mouse->ShowSettingsPage(i);
+      return;
+    }
+    if (const NamedRoute* r = FindRoute(kPanelSelectPrefixes, prefix)) {
+      ToPanel(r->panel, e);
+      return;
+    }
+  }
+
+  if (SameName(n, "pointer_precision_check")) {
+    if (CTarvelMouseDevice* mouse = AsMouse(device))
+      mouse->StorePointerPrecision(IsChecked(e.sender));
+  } else if (SameName(n, "scrolls_page_check")) {
+    if (CTarvelMouseDevice* mouse = AsMouse(device)) {
+      auto* page = PageOf(manager_->ItemOf(device));
+      const int lines = page != nullptr ? page->GetValue("scroll_speed_slider") : 0;
+      const bool on = IsChecked(e.sender);
+      mouse->ShowScrollSetting(on, lines);
+      mouse->StoreScrollSetting(on, lines);
+    }
+  } else if (SameName(n, "winlockflag_option") || SameName(n, "wflag_option") ||
+             SameName(n, "6flag_option")) {
+    if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) {
+      const KeyboardOption option = SameName(n, "winlockflag_option") ? KeyboardOption::kWinLock
+                                    : SameName(n, "wflag_option")     ? KeyboardOption::kWFlag
+                                                                      : KeyboardOption::kKey6;
+      keyboard->ChangeOption(option, IsChecked(e.sender));
+    }
+  } else if (const NamedRoute* r = FindRoute(kPanelSelects, n)) {
+    ToPanel(r->panel, e);
+  } else {
+    for (const OptionTab& tab : kOptionTabs) {
+      if (!SameName(n, tab.name)) continue;
+      if (device != nullptr) {
+        device->SwitchFunction(tab.function);
+        ToPanel(PanelKind::kProfile, e);
+      }
+      return;
+    }
+  }
+}
+
+// ---- values ----
+
+void CMainWnd::OnValueChanged(const ui::UiEvent& e, bool settled) {
+  const QString& n = e.name;
+  CTarvelUSBDevice* device = CurrentDevice();
+  const int w = screenSize_.width();
+  const int h = screenSize_.height();
+  if (const auto split = SplitIndexedName(n)) {
+    const int i = split->number;
+    if (SameName(split->prefix, "DPI_slider_")) {
+      if (CTarvelMouseDevice* mouse = AsMouse(device)) {
+        const int v = mouse->StageSliderValue(i);
+        if (settled) {
+          mouse->ChangeStageValue(i, v, w, h);
+        } else {
+          mouse->SetStage(i, v);
+        }
+      }
+      return;
+    }
+    if (!settled && SameName(split->prefix, "dulvo_DPI_slider_")) {
+      if (auto* edit =
+              qobject_cast<QLineEdit*>(Control(QStringLiteral("dulvo_DPI_edit_%1").arg(i)))) {
+        edit->setText(QString::number(SliderValue(e.sender)));
+      }
+      return;
+    }
+    if (settled && SameName(split->prefix, "6533_eq_hz_slider_")) {
+      ToPanel(PanelKind::kHeadsetAudio, e);
+      return;
+    }
+  }
+  if (!settled) return;
+  const int value = SliderValue(e.sender);
+  if (SameName(n, "pointer_speed_slider")) {
+    if (CTarvelMouseDevice* mouse = AsMouse(device)) mouse->StoreMouseSpeed(value);
+  } else if (SameName(n, "scroll_speed_slider")) {
+    if (CTarvelMouseDevice* mouse = AsMouse(device)) {
+      // A moved slider clears the page setting.
+      mouse->ShowScrollSetting(false, value);
+      mouse->StoreScrollSetting(false, value);
+    }
+  } else if (SameName(n, "double_click_slider")) {
+    if (CTarvelMouseDevice* mouse = AsMouse(device)) mouse->StoreDoubleClickTime(value);
+  } else if (SameName(n, "repeat_rate_slider")) {
+    if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) keyboard->StoreRepeatRate(value);
+  } else if (const NamedRoute* r = FindRoute(kPanelValues, n)) {
+    ToPanel(r->panel, e);
+  }
+}
+
+// ---- list items, edits ----
+
+void CMainWnd::OnItemSelect(const ui::UiEvent& e) {
+  if (SameName(e.name, "device_profile_combo")) {
+    StartTimer(1055, 400);
+  } else if (const NamedRoute* r = FindRoute(kPanelItems, e.name)) {
+    ToPanel(r->panel, e);
+  }
+}
+
+void CMainWnd::OnKillFocus(const ui::UiEvent& e) {
+  const QString& n = e.name;
+  if (const auto split = SplitIndexedName(n)) {
+    const int i = split->number;
+    if (SameName(split->prefix, "dulvo_DPI_edit_")) {
+      auto* edit = qobject_cast<QLineEdit*>(e.sender);
+      if (edit == nullptr) return;
+      const int v = std::clamp(edit->text().trimmed().toInt(), 200, 6500);
+      edit->setText(QString::number(v));
+      if (auto* slider = qobject_cast<QAbstractSlider*>(
+              Control(QStringLiteral("dulvo_DPI_slider_%1").arg(i)))) {
+        ui::NotifyHub::Quiet quiet(hub_);
+        slider->setValue(v);
+      }
+      return;
+    }
+    if (SameName(split->prefix, "DPI_edit_")) {
+      if (CTarvelMouseDevice* mouse = AsMouse(CurrentDevice())) {
+        mouse->ChangeStageValue(i, mouse->StageValueFromEdit(i), screenSize_.width(),
+                                screenSize_.height());
+      }
+      return;
+    }
+  }
+  if (SameName(n, "keyset_keyboard_text_edit")) {
+    ToPanel(PanelKind::kHook, e);
+  } else if (const NamedRoute* r = FindRoute(kPanelEdits, n)) {
+    ToPanel(r->panel, e);
+  }
+}
+
+// ---- rubber-band selection on the picture ----
+
+void CMainWnd::OnPictureSelection(const ui::UiEvent& e) {
+  if (!SameName(e.name, "mouse_device_key_light")) return;
+  CTarvelUSBDevice* device = CurrentDevice();
+  if (device == nullptr) return;
+  const int ledCount = device->LedCount();
+  std::vector<bool> marked(static_cast<std::size_t>(std::max(0, ledCount)), false);
+  bool anySelected = false;
+  for (auto* button : e.sender->findChildren<ui::CDeviceKeyButtonUI*>()) {
+    const auto split = SplitIndexedName(button->objectName());
+    if (!split || !SameName(split->prefix, "light_")) continue;
+    const bool selected = button->IsSelected();
+    anySelected = anySelected || selected;
+    if (split->number >= 0 && split->number < ledCount && (selected || button->isHidden())) {
+      marked[static_cast<std::size_t>(split->number)] = true;
+    }
+  }
+  if (!anySelected || std::find(marked.begin(), marked.end(), false) != marked.end()) return;
+  if (JsonFileStore().ReadJson(device->ProfileFilePath()).isNull()) return;
+  device->LoadProfile();
+  device->RefreshPanels();
+  ProfileBlockArgs args;
+  args.screenWidth = screenSize_.width();
+  args.screenHeight = screenSize_.height();
+  device->WriteProfileBlock(args);
+  device->ApplyProfileToModel();
+}
+
+}  // namespace skarvel::app

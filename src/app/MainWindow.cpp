@@ -1,0 +1,574 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <chrono>
+
+#include <QColorDialog>
+#include <QFile>
+#include "app/FontResource.h"
+#include "app/LanguageSettings.h"
+#include "devices/catalogue/Catalogue.h"
+#include "platform/DataPaths.h"
+#include "platform/Diagnostics.h"
+#include "platform/MessageSink.h"
+#include "ui/AboutWnd.h"
+#include "ui/DevicePage.h"
+#include "ui/MessageBox.h"
+#include "ui/controls/DeviceOption.h"
+#include "ui/controls/MpDevicePower.h"
+#include "ui/controls/SelectPanel.h"
+
+namespace skarvel::app {
+namespace {
+
+constexpr const char* kTitle = "Skarvel QX400-RGB";
+constexpr int kBaseWidth = 1000;
+constexpr int kBaseHeight = 640;
+// The caption strip that moves the (frameless) window when dragged.
+constexpr int kCaptionHeight = 56;
+
+// Timers of the window.
+constexpr int kTimerScreen = 1011;
+constexpr int kTimerTrayMenu = 1032;
+constexpr int kTimerProfileApply = 1055;
+
+// Messages the window handles besides the manager's.
+constexpr uint32_t kMsgLanguage = 0x0C11;
+
+bool IsDeviceMessage(uint32_t message) {
+  return message == Msg::InterfaceArrived || message == Msg::InterfaceLost ||
+         message == Msg::LinkChanged;
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd(hid::HidBackend& backend, DeviceFactory factory, Options options)
+    : backend_(backend), options_(std::move(options)) {
+  setWindowTitle(QString::fromUtf8(kTitle));
+  setObjectName(QStringLiteral("MainWnd"));
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  ui::RegisterCustomControls(loader_);
+  manager_ = std::make_unique<DeviceManager>(backend_, loop_, std::move(factory), options_.manager);
+  manager_->SetViewProvider([this](DeviceKind kind) { return MakePage(kind); });
+  manager_->SetEventObserver([this](const DeviceManager::Event& e) { OnDeviceEvent(e); });
+  loop_.SetHandler(
+      [this](uint32_t m, intptr_t w, intptr_t l) { return HandleLoopMessage(m, w, l); });
+
+  pumpTimer_.setSingleShot(true);
+  pumpTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&pumpTimer_, &QTimer::timeout, this, [this] { PumpLoop(); });
+  // Any thread that hands the loop work (discovery's send, a device's task, a timer started)
+  // wakes Qt's loop once; the pump then runs whatever has come due.
+  loop_.SetWakeHook([this] {
+    if (!pumpPosted_.exchange(true)) {
+      QMetaObject::invokeMethod(
+          this, [this] { PumpLoop(); }, Qt::QueuedConnection);
+    }
+  });
+  colourPicker_ = [this](uint32_t initial) -> std::optional<uint32_t> {
+    const QColor c = QColorDialog::getColor(QColor::fromRgb(initial), this);
+    if (!c.isValid()) return std::nullopt;
+    return c.rgb();
+  };
+}
+
+CMainWnd::~CMainWnd() {
+  Shutdown();
+  loop_.SetWakeHook({});
+}
+
+void CMainWnd::PumpLoop() {
+  pumpPosted_.store(false);
+  if (shutDown_) return;
+  const auto next = loop_.RunPending();
+  if (!next) {
+    pumpTimer_.stop();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - EventLoop::Clock::now());
+  pumpTimer_.start(static_cast<int>(std::max<int64_t>(0, wait.count())));
+}
+
+intptr_t CMainWnd::HandleLoopMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  // While the computer sleeps, device messages are not acted upon.
+  if (!awake_ && IsDeviceMessage(message)) {
+    ++ignoredWhileAsleep_;
+    return 0;
+  }
+  if (message == kMsgLanguage) {
+    if (awake_) {
+      ApplyLanguage(static_cast<int>(wParam));
+      for (int i = 0; i < manager_->ItemCount(); ++i) {
+        const DeviceKind kind = manager_->KindAt(i);
+        if (kind == DeviceKind::Mouse || kind == DeviceKind::Keyboard) {
+          manager_->DeviceAt(i)->RefreshPanels();
+        }
+      }
+    }
+    return 0;
+  }
+  return manager_->HandleMessage(message, wParam, lParam);
+}
+
+bool CMainWnd::Initialise() {
+  DiagLine("InitWindow");
+  root_ = loader_.Load("XML_MAIN", this);
+  if (!root_) return false;
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(root_);
+  // The theme names its pictures "skin:<path>".
+  QDir::setSearchPaths(QStringLiteral("skin"), {ui::SkinFolder()});
+  QFile qss(ui::SkinFolder() + QStringLiteral("theme.qss"));
+  if (qss.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(qss.readAll()));
+
+  const QPixmap icon = ui::SkinImage(QStringLiteral("common/app_icon.png"));
+  setWindowIcon(QIcon(icon));
+  for (const char* name : {"closebtn", "maxbtn", "restorebtn", "minbtn", "skinbtn", "gamemodebtn",
+                           "cloudbtn", "smarteyesbtn", "setbtn"}) {
+    captionButtons_[QString::fromLatin1(name)] = Control(QString::fromLatin1(name));
+  }
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = new QSystemTrayIcon(QIcon(icon), this);
+    tray_->setToolTip(QString::fromUtf8(kTitle));
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+      if (r == QSystemTrayIcon::Trigger) ToggleFromTray();
+      if (r == QSystemTrayIcon::Context) StartTimer(kTimerTrayMenu, 10);
+    });
+    tray_->show();
+  }
+  root_->installEventFilter(this);
+
+  hub_ = new ui::NotifyHub(this, [this](const ui::UiEvent& e) { Notify(e); });
+  fonts_ = std::make_unique<FontTable>();
+  ApplyLanguage(ReadLanguageIndex(FactoryDataFolder() + "Language.config"));
+
+  screenSize_ = options_.screenSize.value_or(QGuiApplication::primaryScreen() != nullptr
+                                                 ? QGuiApplication::primaryScreen()->size()
+                                                 : QSize(kBaseWidth, kBaseHeight));
+  // Hidden until discovery's first scan is done (BringToFront shows it).
+  hide();
+  manager_->Start();
+  DiagLine("thread slot 0: discovery started");
+  StartTimer(kTimerScreen, 100);
+  return true;
+}
+
+QWidget* CMainWnd::Control(QStringView name) const {
+  return ui::FindControl(root_, name);
+}
+
+ui::DevicePage* CMainWnd::PageOf(int item) const {
+  const auto it = pages_.find(item);
+  return it == pages_.end() ? nullptr : it->second.page;
+}
+
+// ---- pages and the selector ----
+
+DeviceView* CMainWnd::MakePage(DeviceKind kind) {
+  const int item = manager_->ItemCount();
+  if (auto old = pages_.find(item); old != pages_.end()) {
+    // A page whose device could not be built last time.
+    delete old->second.pageWidget;
+    delete old->second.option;
+    delete old->second.power;
+    pages_.erase(old);
+  }
+  const std::size_t k = static_cast<std::size_t>(kind);
+  const DeviceKindInfo& kindRow = DeviceKindTable()[k];
+  const DevicePageInfo& pageRow = DevicePageTable()[k];
+  auto* pages = ui::FindControlAs<QStackedWidget>(root_, u"device_switch");
+  auto* powers = ui::FindControlAs<QStackedWidget>(root_, u"device_power_switch");
+  QWidget* list = Control(u"device_select_layout");
+
+  PageSet set;
+  set.pageWidget = loader_.Load(pageRow.pageLayout, pages);
+  if (!set.pageWidget) set.pageWidget = new QWidget(pages);  // a device without a page still works
+  if (pages != nullptr) pages->addWidget(set.pageWidget);
+  set.power = loader_.Load("XML\\CustomControlXML\\MpDevicePower.xml", powers);
+  if (set.power && powers != nullptr) powers->addWidget(set.power);
+  set.option = loader_.Load(kindRow.optionLayout, list);
+  if (set.option && list != nullptr && list->layout() != nullptr)
+    list->layout()->addWidget(set.option);
+
+  if (auto* power = qobject_cast<ui::CMpDevicePowerUI*>(set.power.data())) {
+    power->SetLanguage(&language_);
+    power->SetKind(kindRow.typeCode, kindRow.variant);
+  }
+  if (auto* option = qobject_cast<ui::CDeviceOptionUI*>(set.option.data())) {
+    option->SetLanguage(&language_);
+    option->SetSynchronised(false);
+    option->SetGroup(QString::fromUtf8(kindRow.optionGroup.data(),
+                                       static_cast<qsizetype>(kindRow.optionGroup.size())));
+    option->BindPage(QStringLiteral("device_switch"),
+                     pages != nullptr ? pages->indexOf(set.pageWidget) : -1);
+    option->SetPowerSwitch(QStringLiteral("device_power_switch"),
+                           powers != nullptr && set.power ? powers->indexOf(set.power) : -1);
+    option->SetIcons(kindRow.typeCode, kindRow.variant);
+    option->SetVisible(false);
+    option->SetName(QString::fromUtf8(kindRow.kindName.data(),
+                                      static_cast<qsizetype>(kindRow.kindName.size())));
+  }
+  set.page = new ui::DevicePage(set.pageWidget, &language_, hub_);
+  set.page->SetPowerIndicator(set.power);
+  language_.Translate(set.pageWidget);
+  if (set.option) language_.Translate(set.option);
+  if (set.power) language_.Translate(set.power);
+  if (hub_ != nullptr) {
+    hub_->Attach(set.pageWidget);
+    if (set.option) hub_->Attach(set.option);
+    if (set.power) hub_->Attach(set.power);
+  }
+  const double scale = dpi_ / 96.0;
+  for (auto* panel : set.pageWidget->findChildren<ui::CSelectPanelUI*>()) panel->SetScale(scale);
+  ui::DevicePage* page = set.page;
+  pages_[item] = set;
+  return page;
+}
+
+int CMainWnd::ItemOfWidget(const QWidget* widget) const {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    for (const auto& [item, set] : pages_) {
+      if (set.option == w || set.power == w) return item;
+    }
+  }
+  return -1;
+}
+
+void CMainWnd::SyncSelector() {
+  if (!root_) return;
+  const int count = manager_->ItemCount();
+  int selected = -1;
+  for (int i = 0; i < count; ++i) {
+    const auto it = pages_.find(i);
+    if (it == pages_.end()) continue;
+    if (auto* option = qobject_cast<ui::CDeviceOptionUI*>(it->second.option.data())) {
+      option->SetVisible(manager_->ItemVisible(i));
+      option->Select(manager_->ItemSelected(i));
+    }
+    if (manager_->ItemVisible(i) && manager_->ItemSelected(i)) selected = i;
+  }
+  if (QWidget* none = Control(u"No_device_Link")) none->setVisible(manager_->NoDeviceShown());
+  auto* pages = ui::FindControlAs<QStackedWidget>(root_, u"device_switch");
+  auto* powers = ui::FindControlAs<QStackedWidget>(root_, u"device_power_switch");
+  const int shown = manager_->ShownPage();
+  if (pages != nullptr) {
+    const auto it = pages_.find(shown);
+    if (it != pages_.end() && it->second.pageWidget) pages->setCurrentWidget(it->second.pageWidget);
+    if (manager_->NoDeviceShown() && pages->count() > 0) pages->setCurrentIndex(0);
+    pages->setVisible(!manager_->NoDeviceShown());
+  }
+  if (powers != nullptr) {
+    const auto it = pages_.find(selected);
+    auto* option =
+        it != pages_.end() ? qobject_cast<ui::CDeviceOptionUI*>(it->second.option.data()) : nullptr;
+    if (option == nullptr || option->PowerIndex() < 0) {
+      powers->hide();
+    } else {
+      powers->setCurrentIndex(option->PowerIndex());
+      powers->show();
+    }
+  }
+  // Only the shown page paints its preview.
+  for (auto& [item, set] : pages_) {
+    if (set.page != nullptr) set.page->SetPreviewActive(item == selected && isVisible());
+  }
+}
+
+void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
+  using Type = DeviceManager::Event::Type;
+  switch (event.type) {
+    case Type::kSelectorChanged:
+      SyncSelector();
+      break;
+    case Type::kItemHidden:
+      // The device that was shown is gone: its child windows go with it.
+      if (event.item >= 0 && manager_->CurrentDevice() == nullptr) CloseChildWindows();
+      break;
+    case Type::kActivated:
+      BringToFront();
+      break;
+    default:
+      break;
+  }
+}
+
+CTarvelUSBDevice* CMainWnd::CurrentDevice() const {
+  return manager_ ? manager_->CurrentDevice() : nullptr;
+}
+
+// ---- showing and hiding ----
+
+void CMainWnd::BringToFront() {
+  SyncSelector();
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+  SyncSelector();
+  if (!everShown_) {
+    everShown_ = true;
+    emit firstShown();
+  }
+}
+
+void CMainWnd::SetStatusReading(bool on) {
+  for (int i = 0; i < manager_->ItemCount(); ++i) {
+    const DeviceKind kind = manager_->KindAt(i);
+    if (kind == DeviceKind::Mouse || kind == DeviceKind::Keyboard) {
+      manager_->DeviceAt(i)->SetStatusReadingEnabled(on);
+    }
+  }
+}
+
+void CMainWnd::HideToTray() {
+  CloseChildWindows();
+  if (tray_ == nullptr) {
+    // Without a tray there would be no way back to a hidden window: it is minimised instead.
+    showMinimized();
+  } else {
+    hide();
+  }
+  SetStatusReading(false);
+  SyncSelector();
+}
+
+void CMainWnd::ToggleFromTray() {
+  if (QWidget* none = Control(u"No_device_Link"))
+    none->setVisible(manager_->CountVisibleOptions().second == 0);
+  const bool visible = isVisible() && !isMinimized();
+  CloseChildWindows();
+  if (visible) {
+    hide();
+    SetStatusReading(false);
+  } else {
+    show();
+    ApplyScreenDpi();
+    showNormal();
+    raise();
+    activateWindow();
+    SetStatusReading(true);
+  }
+  SyncSelector();
+}
+
+void CMainWnd::ApplyScreenDpi() {
+  QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  const QSize size = options_.screenSize.value_or(screen != nullptr ? screen->size() : QSize());
+  dpi_ = size.width() > 1500 && size.height() > 960 ? 144 : 96;
+  const double scale = dpi_ / 96.0;
+  setFixedSize(static_cast<int>(kBaseWidth * scale), static_cast<int>(kBaseHeight * scale));
+  ApplyFonts();
+  for (auto* panel : findChildren<ui::CSelectPanelUI*>()) panel->SetScale(scale);
+  if (screen != nullptr) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+void CMainWnd::ApplyFonts() {
+  if (!fonts_) return;
+  fonts_->SetDpi(dpi_);
+  QApplication::setFont(fonts_->FontForId(FontTable::kDefaultFontId));
+}
+
+void CMainWnd::SetLightControl(int on) {
+  for (int i = 0; i < manager_->ItemCount(); ++i) {
+    if (manager_->KindAt(i) != DeviceKind::Headset) manager_->DeviceAt(i)->SetLightEnabled(on);
+  }
+}
+
+void CMainWnd::SetWindowActive(bool on) {
+  windowActive_ = on;
+  for (int i = 0; i < manager_->ItemCount(); ++i) {
+    if (manager_->KindAt(i) != DeviceKind::Headset) manager_->DeviceAt(i)->SetWindowActive(on);
+  }
+}
+
+void CMainWnd::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) SetWindowActive(isActiveWindow());
+  QWidget::changeEvent(event);
+}
+
+void CMainWnd::closeEvent(QCloseEvent* event) {
+  // The window manager's close is the caption's close button: to the tray, not the end.
+  if (!shutDown_) {
+    event->ignore();
+    HideToTray();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+bool CMainWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == root_) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() == Qt::LeftButton && me->position().y() < kCaptionHeight) {
+        if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return true;
+        dragging_ = true;
+        dragOffset_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
+        return true;
+      }
+    } else if (event->type() == QEvent::MouseMove && dragging_) {
+      move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - dragOffset_);
+      return true;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      dragging_ = false;
+    } else if (event->type() == QEvent::Resize) {
+      Notify(ui::UiEvent{QStringLiteral("windowsize"), root_, root_->objectName()});
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- timers ----
+
+void CMainWnd::StartTimer(int id, int ms) {
+  QTimer*& timer = timers_[id];
+  if (timer == nullptr) {
+    timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+  }
+  timer->start(ms);
+}
+
+void CMainWnd::OnTimer(int id) {
+  if (!awake_) return;
+  switch (id) {
+    case kTimerScreen:
+      ApplyScreenDpi();
+      update();
+      break;
+    case kTimerTrayMenu:
+      ShowTrayMenu();
+      break;
+    case kTimerProfileApply:
+      if (auto it = panels_.find(PanelKind::kProfile); it != panels_.end()) {
+        it->second->HandlePanelEvent(
+            ui::UiEvent{QStringLiteral("timer"), Control(u"device_profile_combo"),
+                        QStringLiteral("device_profile_combo")},
+            CurrentDevice());
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- tray menu, child windows ----
+
+void CMainWnd::ShowTrayMenu() {
+  if (trayMenu_) trayMenu_->close();
+  QWidget* layout = loader_.Load("menu.xml");
+  if (layout == nullptr) return;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (auto* button : layout->findChildren<QPushButton*>()) {
+    if (button->objectName().isEmpty()) continue;
+    const QString name = button->objectName();
+    QAction* action = menu->addAction(language_.Text(button->text()));
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, name] { MenuCommand(name); });
+  }
+  delete layout;
+  trayMenu_ = menu;
+  menu->popup(QCursor::pos());
+}
+
+void CMainWnd::MenuCommand(const QString& name) {
+  if (name == QLatin1String("exit")) {
+    CloseChildWindows();
+    Shutdown();
+    QApplication::quit();
+  } else if (name == QLatin1String("about_menu")) {
+    OpenAboutWindow();
+  } else if (name == QLatin1String("setwnd_menu")) {
+    DiagLine("the settings window is not part of this build yet");
+  }
+}
+
+void CMainWnd::OpenAboutWindow() {
+  if (aboutWindow_) return;
+  auto* about = new ui::CAboutWnd(this, QStringLiteral("V" PROJECT_VERSION_TEXT), &language_);
+  aboutWindow_ = about;  // it deletes itself when closed
+  about->setWindowModality(Qt::ApplicationModal);
+  about->show();
+}
+
+void CMainWnd::CloseChildWindows() {
+  if (aboutWindow_) aboutWindow_->close();
+}
+
+// ---- language ----
+
+void CMainWnd::ApplyLanguage(int index) {
+  if (index == languageIndex_) return;
+  const std::vector<LanguageEntry> list = ReadLanguageList(FactoryDataFolder() + "Language.config");
+  const auto entryAt = [&list](int i) -> const LanguageEntry* {
+    for (const LanguageEntry& e : list) {
+      if (e.index == i) return &e;
+    }
+    return nullptr;
+  };
+  const LanguageEntry* entry = entryAt(index);
+  if (entry == nullptr) {
+    // Nothing to apply: keep the language shown; before the first one, take the first usable.
+    if (languageIndex_ >= 0 || list.empty()) return;
+    entry = &list.front();
+  }
+  if (const auto face = FontFaceChange(languageIndex_, entry->index)) {
+    if (fonts_) fonts_->SetFontFace(QString::fromStdString(*face));
+    ApplyFonts();
+  }
+  languageIndex_ = entry->index;
+  language_.Load(entry->file);
+  StoreLanguageId(entry->id);
+  language_.Translate(this);
+  if (aboutWindow_) aboutWindow_->Retranslate();
+  update();
+}
+
+// ---- power, activation, end ----
+
+void CMainWnd::OnSuspend() {
+  awake_ = false;
+  SetLightControl(0);
+}
+
+void CMainWnd::OnResume() {
+  awake_ = true;
+  SetLightControl(lightControl_);
+}
+
+void CMainWnd::OnActivateRequest() {
+  loop_.Post(Msg::Activate, 0, 1);
+}
+
+void CMainWnd::Shutdown() {
+  if (shutDown_) return;
+  DiagLine("退出测试");
+  hide();
+  shutDown_ = true;
+  for (auto& [id, timer] : timers_) timer->stop();
+  pumpTimer_.stop();
+  // Slot 0, discovery, then every device's threads; the manager waits up to 1000 ms for each.
+  manager_->Shutdown();
+  DiagLine("所有对象处于激发状态\n");
+  if (tray_ != nullptr) tray_->hide();
+}
+
+}  // namespace skarvel::app

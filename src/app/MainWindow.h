@@ -1,0 +1,213 @@
+// CMainWnd: the one top-level window. It owns everything that is not a device: the device list
+// and the device pages (through the DeviceManager, which it drives on its own Qt event loop), the
+// tray icon, the child windows, the language and the window's timers. Notify (EventRouting.cpp)
+// routes every user event of its controls.
+//
+// Threads. Everything here runs on the UI thread. The manager's EventLoop is pumped from Qt's
+// loop: discovery's messages and the selector items' timers run between Qt events, on this
+// thread. The devices' own threads reach the pages only through the thread-safe part of their
+// view (DevicePage).
+#pragma once
+
+#include <QPointer>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/AudioConfLib.h"
+#include "devices/DeviceView.h"
+#include "devices/manager/DeviceManager.h"
+#include "hid/HidBackend.h"
+#include "platform/EventLoop.h"
+#include "ui/Language.h"
+#include "ui/Skin.h"
+#include "ui/UiNotify.h"
+
+class QSystemTrayIcon;
+class QMenu;
+
+namespace skarvel::ui {
+class DevicePage;
+class CAboutWnd;
+}  // namespace skarvel::ui
+
+namespace skarvel::app {
+
+class FontTable;
+
+// The panels' events reach their owners through this (the panels register themselves).
+enum class PanelKind {
+  kProfile,
+  kKeySetting,
+  kLight,
+  kColourPicker,
+  kMacro,
+  kHook,
+  kRecoil,
+  kHeadsetAudio,
+  kMusicLight,
+  kLightSync,
+};
+class PanelHandler {
+ public:
+  virtual ~PanelHandler() = default;
+  // The event of one of the panel's controls, with the current device (none: no device shown).
+  virtual void HandlePanelEvent(const ui::UiEvent& event, CTarvelUSBDevice* device) = 0;
+};
+
+class CMainWnd : public QWidget {
+  Q_OBJECT
+ public:
+  struct Options {
+    // The primary screen's size as the window uses it (the device pages get it with every
+    // profile block); none: the real screen's.
+    std::optional<QSize> screenSize;
+    DeviceManager::Options manager;
+  };
+
+  using DeviceFactory = DeviceManager::DeviceFactory;
+
+  CMainWnd(hid::HidBackend& backend, DeviceFactory factory, Options options);
+  ~CMainWnd() override;
+
+  // InitWindow and the window's "windowinit": skin, language, startup pages, threads, timers.
+  // False when the main layout cannot be loaded (the skin is missing).
+  bool Initialise();
+
+  // ---- what Parts of the window and the panels use ----
+  void Notify(const ui::UiEvent& event);
+  CTarvelUSBDevice* CurrentDevice() const;
+  DeviceManager& Devices() { return *manager_; }
+  EventLoop& Loop() { return loop_; }
+  QWidget* Root() const { return root_; }
+  QWidget* Control(QStringView name) const;
+  ui::DevicePage* PageOf(int item) const;
+  ui::Language& Texts() { return language_; }
+  int Dpi() const { return dpi_; }
+  QSize ScreenSize() const { return screenSize_; }
+  int LightControl() const { return lightControl_; }
+  bool Awake() const { return awake_; }
+  int LanguageIndex() const { return languageIndex_; }
+  // Device messages that arrived while the computer slept (and were not acted upon).
+  int IgnoredWhileAsleep() const { return ignoredWhileAsleep_; }
+
+  void HideToTray();
+  void ToggleFromTray();
+  void ApplyScreenDpi();
+  void BringToFront();
+  void SetLightControl(int on);
+  void SetWindowActive(bool on);
+  void CloseChildWindows();
+  void OpenAboutWindow();
+  void MenuCommand(const QString& name);
+  // Language (ReadLanguageIndex at start; the settings window's choice later).
+  void ApplyLanguage(int index);
+  // Suspend and resume (logind's sleep signal).
+  void OnSuspend();
+  void OnResume();
+  // A second start asked to be shown.
+  void OnActivateRequest();
+  void Shutdown();
+
+  void RegisterPanel(PanelKind kind, PanelHandler* handler) { panels_[kind] = handler; }
+  // The colour picker the sensitivity-stage buttons open; none when the user cancelled. Tests
+  // and the colour picker dialog replace the default (the desktop's colour dialog).
+  using ColourPicker = std::function<std::optional<uint32_t>(uint32_t initialArgb)>;
+  void SetColourPicker(ColourPicker picker) { colourPicker_ = std::move(picker); }
+  // Launches a program of the desktop (the mouse and keyboard settings shortcuts); tests record.
+  using Launcher = std::function<bool(const QString& program, const QStringList& arguments)>;
+  void SetLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
+
+ signals:
+  // The window was shown for the first time (discovery's first scan is done).
+  void firstShown();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct PageSet {
+    ui::DevicePage* page = nullptr;
+    QPointer<QWidget> pageWidget;
+    QPointer<QWidget> option;  // CDeviceOptionUI
+    QPointer<QWidget> power;   // CMpDevicePowerUI
+  };
+
+  // The manager's loop, pumped from Qt's.
+  void PumpLoop();
+  intptr_t HandleLoopMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
+  void OnDeviceEvent(const DeviceManager::Event& event);
+  DeviceView* MakePage(DeviceKind kind);
+  void SyncSelector();
+  int ItemOfWidget(const QWidget* widget) const;
+  void StartTimer(int id, int ms);
+  void OnTimer(int id);
+  void ShowTrayMenu();
+  void SetStatusReading(bool on);
+  void ApplyFonts();
+
+  // EventRouting.cpp
+  void OnClick(const ui::UiEvent& e);
+  void OnSelectChanged(const ui::UiEvent& e);
+  void OnValueChanged(const ui::UiEvent& e, bool settled);
+  void OnItemSelect(const ui::UiEvent& e);
+  void OnKillFocus(const ui::UiEvent& e);
+  void OnPictureSelection(const ui::UiEvent& e);
+  void OnKeyButton(int key);
+  void OnStageColour(int stage);
+  void OnFactoryReset();
+  void OnDesktopSettings(int which);
+  void StepSelection(int direction);
+  bool ToPanel(PanelKind kind, const ui::UiEvent& e);
+  int ShowMessage(const QString& key, int buttons);
+
+  hid::HidBackend& backend_;
+  Options options_;
+  EventLoop loop_;
+  std::unique_ptr<DeviceManager> manager_;
+  std::atomic<bool> pumpPosted_{false};
+  QTimer pumpTimer_;
+
+  ui::SkinLoader loader_;
+  ui::Language language_;
+  QPointer<QWidget> root_;
+  ui::NotifyHub* hub_ = nullptr;
+  std::map<int, PageSet> pages_;
+  std::unique_ptr<FontTable> fonts_;
+
+  // The caption buttons as found when the window was initialised.
+  std::map<QString, QPointer<QWidget>> captionButtons_;
+
+  QSystemTrayIcon* tray_ = nullptr;
+  QPointer<QMenu> trayMenu_;
+  QPointer<ui::CAboutWnd> aboutWindow_;
+  bool colourWindowOpen_ = false;
+  std::map<int, QTimer*> timers_;
+  std::map<PanelKind, PanelHandler*> panels_;
+  ColourPicker colourPicker_;
+  Launcher launcher_;
+
+  QSize screenSize_;
+  int dpi_ = 96;
+  int languageIndex_ = -1;
+  int lightControl_ = 1;
+  bool windowActive_ = false;
+  bool awake_ = true;
+  bool displayChanged_ = false;
+  bool shutDown_ = false;
+  int ignoredWhileAsleep_ = 0;
+  bool everShown_ = false;
+  QPoint dragOffset_;
+  bool dragging_ = false;
+};
+
+}  // namespace skarvel::app

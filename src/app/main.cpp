@@ -1,0 +1,200 @@
+// skarvel: the configuration centre's window.
+//
+//   skarvel [--demo[=STATE]] [--screen=WxH]
+//
+// --demo runs with the built-in virtual devices (STATE: a file keeping their memory between runs);
+// --screen makes the window take the screen as that size (for trying the scaling).
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QSocketNotifier>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/DeviceFactory.h"
+#include "app/FontResource.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "app/SleepWatcher.h"
+#include "hid/LinuxHidBackend.h"
+#include "platform/DataPaths.h"
+#include "platform/Diagnostics.h"
+#include "sim/VirtualBus.h"
+
+namespace {
+
+struct Arguments {
+  bool demo = false;
+  std::string demoState;
+  std::optional<QSize> screen;
+  bool ok = true;
+  std::string error;
+};
+
+Arguments ParseArguments(int argc, char** argv) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--demo") {
+      a.demo = true;
+    } else if (arg.rfind("--demo=", 0) == 0) {
+      a.demo = true;
+      a.demoState = arg.substr(7);
+    } else if (arg.rfind("--screen=", 0) == 0) {
+      int w = 0, h = 0;
+      if (std::sscanf(arg.c_str() + 9, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w < 100000 &&
+          h < 100000) {
+        a.screen = QSize(w, h);
+      } else {
+        a.ok = false;
+        a.error = "--screen takes WIDTHxHEIGHT, for example 1920x1080";
+      }
+    } else if (arg == "--help" || arg == "-h") {
+      a.ok = false;
+    } else {
+      a.ok = false;
+      a.error = "unknown argument '" + arg + "'";
+    }
+  }
+  return a;
+}
+
+// SIGINT and SIGTERM end the program as the tray menu's "exit" does: every thread stopped in
+// order. The handler only writes to a pipe; Qt's loop reads it.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void EndOnSignals(QObject* context, const std::function<void()>& end) {
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+  QObject::connect(notifier, &QSocketNotifier::activated, context, [end] {
+    char buffer[16];
+    while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    end();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// Qt's own warnings go where every other diagnostic line goes (silent unless SKARVEL_DIAG asks).
+void QtMessagesToDiagnostics(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  skarvel::DiagLine("qt: " + message.toStdString());
+  if (type == QtFatalMsg) std::abort();
+}
+
+bool HasDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') return true;  // offscreen, vnc, ...
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  const Arguments args = ParseArguments(argc, argv);
+  if (!args.ok) {
+    if (!args.error.empty()) std::fprintf(stderr, "skarvel: %s\n", args.error.c_str());
+    std::fprintf(stderr, "usage: skarvel [--demo[=STATE]] [--screen=WxH]\n");
+    return args.error.empty() ? 0 : 2;
+  }
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "skarvel: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+                 "unset); skarvelctl works without one\n");
+    return 1;
+  }
+
+  qInstallMessageHandler(QtMessagesToDiagnostics);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Skarvel QX400-RGB"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  // The fonts first, before any window exists; a missing font changes nothing else.
+  skarvel::app::ProgramFonts fonts(QString::fromStdString(skarvel::ProgramDataDir()));
+  fonts.LoadAll();
+  skarvel::app::RegisterFaceSubstitutions(fonts);
+
+  skarvel::app::SingleInstance instance;
+  if (!instance.TryBecomePrimary()) {
+    skarvel::app::SingleInstance::AskPrimaryToActivate();
+    return 0;
+  }
+
+  std::unique_ptr<skarvel::sim::VirtualBus> bus;
+  std::unique_ptr<skarvel::hid::LinuxHidBackend> hidraw;
+  skarvel::hid::HidBackend* backend = nullptr;
+  if (args.demo) {
+    bus = std::make_unique<skarvel::sim::VirtualBus>();
+    bus->PlugAll();
+    if (!args.demoState.empty() && std::filesystem::exists(args.demoState) &&
+        !bus->LoadState(args.demoState)) {
+      std::fprintf(stderr, "skarvel: cannot read the demo state file '%s'\n",
+                   args.demoState.c_str());
+      return 1;
+    }
+    backend = bus.get();
+  } else {
+    hidraw = std::make_unique<skarvel::hid::LinuxHidBackend>();
+    backend = hidraw.get();
+  }
+
+  skarvel::app::CMainWnd::Options options;
+  options.screenSize = args.screen;
+  auto audio = skarvel::app::MakeAudioLibrary(args.demo);
+  auto window = std::make_unique<skarvel::app::CMainWnd>(
+      *backend, skarvel::app::MakeDeviceFactory(audio), options);
+  if (!window->Initialise()) {
+    std::fprintf(stderr, "skarvel: the skin's main layout cannot be loaded from %s\n",
+                 (skarvel::ProgramDataDir() + "skin/").c_str());
+    return 1;
+  }
+  QObject::connect(&instance, &skarvel::app::SingleInstance::activateRequested, window.get(),
+                   [&window] { window->OnActivateRequest(); });
+  // For the benchmark: how long the first window took, and whether to end right after it.
+  if (const char* report = std::getenv("SKARVEL_STARTUP_REPORT"); report != nullptr && *report) {
+    const bool quit = std::string(report) == "exit";
+    QObject::connect(window.get(), &skarvel::app::CMainWnd::firstShown, window.get(),
+                     [started, quit] {
+                       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - started);
+                       std::fprintf(stderr, "skarvel: window shown after %lld ms\n",
+                                    static_cast<long long>(ms.count()));
+                       if (quit) QApplication::quit();
+                     });
+  }
+  skarvel::app::SleepWatcher sleep;
+  QObject::connect(&sleep, &skarvel::app::SleepWatcher::suspending, window.get(),
+                   [&window] { window->OnSuspend(); });
+  QObject::connect(&sleep, &skarvel::app::SleepWatcher::resumed, window.get(),
+                   [&window] { window->OnResume(); });
+
+  EndOnSignals(window.get(), [&window] { window->MenuCommand(QStringLiteral("exit")); });
+
+  const int result = QApplication::exec();
+  window->Shutdown();
+  if (bus && !args.demoState.empty() && !bus->SaveState(args.demoState)) {
+    std::fprintf(stderr, "skarvel: cannot keep the demo state in '%s'\n", args.demoState.c_str());
+  }
+  window.reset();
+  (void)result;
+  return 0;
+}

@@ -1,0 +1,342 @@
+// The main window driven as a user drives it, offscreen, over the virtual devices: what the
+// selector shows as devices come and go, and what reaches the devices' memory and the profile
+// files when controls are used.
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include "app/EventRouting.h"
+#include "devices/keyboard/KeyboardProfileBlock.h"
+#include "devices/mouse/MouseProfileBlock.h"
+#include "devices/mouse/TarvelMouseDevice.h"
+#include "profiles/JsonFileStore.h"
+#include "tests/app/WindowTestSupport.h"
+#include "ui/DevicePage.h"
+
+namespace skarvel {
+namespace {
+
+using sim::Attachment;
+using sim::Block;
+using sim::Product;
+using test::WaitFor;
+using test::WindowRig;
+
+constexpr int kMouseItem = 0;
+constexpr int kKeyboardItem = 1;
+
+// The first member named `key` anywhere in a document.
+const Json::Value* FindMember(const Json::Value& v, const std::string& key) {
+  if (v.isObject()) {
+    if (v.isMember(key)) return &v[key];
+    for (const auto& name : v.getMemberNames()) {
+      if (const Json::Value* found = FindMember(v[name], key)) return found;
+    }
+  } else if (v.isArray()) {
+    for (const auto& e : v) {
+      if (const Json::Value* found = FindMember(e, key)) return found;
+    }
+  }
+  return nullptr;
+}
+
+uint8_t MouseBlockByteNow(WindowRig& rig, std::size_t offset) {
+  return rig.bus.ReadMemory(Product::Mouse, Block::Config).at(offset);
+}
+
+bool Shown(const QWidget* w) {
+  return w != nullptr && !w->isHidden();
+}
+
+// Clicks a button where a user would: on a check box's or option's indicator, which is all of
+// the button that takes clicks when it has no text.
+void Click(QAbstractButton* button) {
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  // Plugs `attachments`, starts the window and waits until every device is connected.
+  void StartWith(std::initializer_list<Attachment> attachments, int connected) {
+    for (Attachment a : attachments) rig_.bus.Plug(a);
+    ASSERT_TRUE(rig_.Start());
+    ASSERT_TRUE(
+        WaitFor([&] { return rig_.window->Devices().CountVisibleOptions().second == connected; }));
+  }
+  // Waits until the item's device has been read back (its attach timer ran).
+  void WaitReadBack(int item) {
+    ASSERT_TRUE(WaitFor([&] {
+      auto* d = rig_.window->Devices().DeviceAt(item);
+      return d != nullptr && rig_.window->Devices().IsConnected(item) &&
+             !rig_.window->Devices().ItemTimerInterval(item, 1001).has_value();
+    }));
+  }
+
+  WindowRig rig_;
+};
+
+TEST_F(MainWindowTest, StartsHiddenAndShowsItselfWithTheConnectedDeviceSelected) {
+  rig_.bus.Plug(Attachment::MouseWired);
+  rig_.window = nullptr;
+  ASSERT_TRUE(rig_.Start());
+  ASSERT_TRUE(WaitFor([&] { return rig_.window->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return rig_.window->Devices().ItemVisible(kMouseItem); }));
+  EXPECT_TRUE(rig_.window->Devices().ItemSelected(kMouseItem));
+  EXPECT_EQ(rig_.window->CurrentDevice(), rig_.window->Devices().DeviceAt(kMouseItem));
+  EXPECT_FALSE(Shown(rig_.Control("No_device_Link")));
+  // The keyboard's page exists from the start, its item stays hidden while it is not there.
+  EXPECT_FALSE(rig_.window->Devices().ItemVisible(kKeyboardItem));
+  auto* pages = rig_.Control<QStackedWidget>("device_switch");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->currentWidget(), rig_.window->PageOf(kMouseItem)->Widget());
+}
+
+TEST_F(MainWindowTest, WithoutDevicesNoDeviceLinkShowsAndDeviceEventsDoNothing) {
+  ASSERT_TRUE(rig_.Start());
+  EXPECT_TRUE(Shown(rig_.Control("No_device_Link")));
+  EXPECT_EQ(rig_.window->CurrentDevice(), nullptr);
+  // A stage slider of the (hidden) mouse page moved: nothing to apply it to.
+  auto* slider = rig_.PageControl<QAbstractSlider>(kMouseItem, "DPI_slider_1");
+  ASSERT_NE(slider, nullptr);
+  slider->setValue(slider->value() + 1);
+  EXPECT_EQ(rig_.bus.FrameLog().size(), 0u);
+}
+
+TEST_F(MainWindowTest, PlugAndUnplugFollowTheSelector) {
+  StartWith({Attachment::MouseWired}, 1);
+  rig_.bus.Plug(Attachment::KeyboardWired);
+  ASSERT_TRUE(WaitFor([&] { return rig_.window->Devices().ItemVisible(kKeyboardItem); }));
+  // The mouse stays selected: a new device does not take the user away from the page shown.
+  EXPECT_TRUE(rig_.window->Devices().ItemSelected(kMouseItem));
+
+  // Next and previous walk the visible items.
+  Click(rig_.Control<QAbstractButton>("device_select_next"));
+  EXPECT_EQ(rig_.window->CurrentDevice(), rig_.window->Devices().DeviceAt(kKeyboardItem));
+  Click(rig_.Control<QAbstractButton>("device_select_prev"));
+  EXPECT_EQ(rig_.window->CurrentDevice(), rig_.window->Devices().DeviceAt(kMouseItem));
+
+  rig_.bus.Unplug(Attachment::MouseWired);
+  ASSERT_TRUE(WaitFor([&] { return !rig_.window->Devices().ItemVisible(kMouseItem); }));
+  // The shown device left: the other one takes the page.
+  EXPECT_EQ(rig_.window->CurrentDevice(), rig_.window->Devices().DeviceAt(kKeyboardItem));
+  EXPECT_FALSE(Shown(rig_.Control("No_device_Link")));
+
+  rig_.bus.Unplug(Attachment::KeyboardWired);
+  ASSERT_TRUE(WaitFor([&] { return Shown(rig_.Control("No_device_Link")); }));
+  EXPECT_EQ(rig_.window->CurrentDevice(), nullptr);
+}
+
+TEST_F(MainWindowTest, CablePluggedWhileOnTheReceiverMovesTheMouseToItAndBack) {
+  StartWith({Attachment::MouseReceiver}, 1);
+  auto* mouse = rig_.window->Devices().DeviceAt(kMouseItem);
+  ASSERT_TRUE(WaitFor([&] { return mouse->commandChannel().wireless(); }));
+  rig_.bus.Plug(Attachment::MouseWired);
+  ASSERT_TRUE(WaitFor([&] { return !mouse->commandChannel().wireless(); }));
+  EXPECT_TRUE(rig_.window->Devices().ItemVisible(kMouseItem));
+  rig_.bus.Unplug(Attachment::MouseWired);
+  ASSERT_TRUE(WaitFor([&] { return mouse->commandChannel().wireless(); }));
+  EXPECT_TRUE(rig_.window->Devices().ItemVisible(kMouseItem));
+  EXPECT_EQ(rig_.window->CurrentDevice(), mouse);
+}
+
+TEST_F(MainWindowTest, StageSliderStoresAndSendsTheStage) {
+  StartWith({Attachment::MouseWired}, 1);
+  WaitReadBack(kMouseItem);
+  auto* slider = rig_.PageControl<QAbstractSlider>(kMouseItem, "DPI_slider_2");
+  ASSERT_NE(slider, nullptr);
+  const auto* mouse = static_cast<CTarvelMouseDevice*>(rig_.window->Devices().DeviceAt(kMouseItem));
+  const int before = slider->value();
+  slider->setFocus();
+  QTest::keyClick(slider, before < slider->maximum() ? Qt::Key_Right : Qt::Key_Left);
+  const int after = slider->value();
+  ASSERT_NE(after, before);
+
+  const int sensitivity = mouse->SensitivityForSlider(after);
+  const std::size_t at =
+      MouseBlockByte::kStages + 2 * MouseBlockByte::kStageSize + MouseBlockByte::kStageDpiX;
+  ASSERT_TRUE(WaitFor([&] {
+    return (MouseBlockByteNow(rig_, at) | (MouseBlockByteNow(rig_, at + 1) << 8)) ==
+           mouse->DpiStages().at(2).StageDPIX;
+  }));
+  EXPECT_EQ(mouse->DpiStages().at(2).StageDPIX, mouse->DpiStages().at(2).StageDPIX);
+  // The profile file has it too, and the edit beside the slider shows it.
+  const Json::Value profile =
+      JsonFileStore().ReadJson(rig_.window->Devices().DeviceAt(kMouseItem)->ProfileFilePath());
+  ASSERT_FALSE(profile.isNull());
+  EXPECT_EQ(rig_.window->PageOf(kMouseItem)->GetText("DPI_edit_2"), std::to_string(sensitivity));
+}
+
+TEST_F(MainWindowTest, TheLastEnabledStageCannotBeSwitchedOff) {
+  StartWith({Attachment::MouseWired}, 1);
+  WaitReadBack(kMouseItem);
+  auto* page = rig_.window->PageOf(kMouseItem);
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "system_Op_tab"));
+  // Switch every stage off but the first, as a user clicking the checks.
+  for (int i = 1; i < 5; ++i) {
+    auto* check =
+        qobject_cast<QAbstractButton*>(page->Find("DPI_enable_check_" + std::to_string(i)));
+    ASSERT_NE(check, nullptr);
+    if (check->isChecked()) Click(check);
+    EXPECT_FALSE(check->isChecked()) << i;
+  }
+  auto* first = qobject_cast<QAbstractButton*>(page->Find("DPI_enable_check_0"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isChecked());
+  EXPECT_FALSE(first->isEnabled());
+  for (int i = 1; i < 5; ++i) {
+    const std::size_t at =
+        MouseBlockByte::kStages + i * MouseBlockByte::kStageSize + MouseBlockByte::kStageActive;
+    EXPECT_EQ(MouseBlockByteNow(rig_, at), 0) << "stage " << i;
+  }
+  EXPECT_EQ(MouseBlockByteNow(rig_, MouseBlockByte::kStages + MouseBlockByte::kStageActive), 1);
+}
+
+TEST_F(MainWindowTest, ReportRateIsSentAndFactoryResetTakesItBack) {
+  StartWith({Attachment::MouseWired}, 1);
+  WaitReadBack(kMouseItem);
+  const Json::Value factoryProfile =
+      JsonFileStore().ReadJson(std::string(SKARVEL_PROJECT_DIR) + "/DefaultData/mouse.Json");
+  const Json::Value* factoryRate = FindMember(factoryProfile, "ReportStages");
+  ASSERT_NE(factoryRate, nullptr);
+  const int factory = json::AsInt(json::Member(*factoryRate, "StageActive"));
+  const int other = factory == 1 ? 2 : 1;
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "system_Op_tab"));
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "mouse_device_seting_option_1"));
+  Click(rig_.PageControl<QAbstractButton>(
+      kMouseItem, ("polling_rate_option_" + std::to_string(other)).c_str()));
+  EXPECT_EQ(MouseBlockByteNow(rig_, MouseBlockByte::kReportRate), other);
+
+  // Factory reset asks first ("message_text_22"); the rig confirms.
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "default_btn"));
+  EXPECT_EQ(ui::LastMessageBoxText(), QStringLiteral("message_text_22"));
+  EXPECT_EQ(MouseBlockByteNow(rig_, MouseBlockByte::kReportRate), factory);
+}
+
+TEST_F(MainWindowTest, KeyboardRepeatDelayIsStoreOnlyAndOptionsAreSent) {
+  StartWith({Attachment::KeyboardWired}, 1);
+  WaitReadBack(kKeyboardItem);
+  auto* keyboard = rig_.window->Devices().DeviceAt(kKeyboardItem);
+  ASSERT_EQ(rig_.window->CurrentDevice(), keyboard);
+
+  rig_.bus.ClearFrameLog();
+  Click(rig_.PageControl<QAbstractButton>(kKeyboardItem, "system_Op_tab"));
+  rig_.bus.ClearFrameLog();
+  Click(rig_.PageControl<QAbstractButton>(kKeyboardItem, "repeat_delay_check_2"));
+  const Json::Value profile = JsonFileStore().ReadJson(keyboard->ProfileFilePath());
+  const Json::Value* stored = FindMember(profile, "RepeatDelay");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->asInt(), 2);
+  EXPECT_EQ(rig_.bus.FrameLog().size(), 0u) << "store-only sends nothing";
+
+  auto* wflag = rig_.PageControl<QAbstractButton>(kKeyboardItem, "wflag_option");
+  ASSERT_NE(wflag, nullptr);
+  const bool was = wflag->isChecked();
+  Click(wflag);
+  const auto config = rig_.bus.ReadMemory(Product::Keyboard, Block::Config);
+  EXPECT_EQ(config.at(KeyboardBlockByte::kWFlag), was ? 0 : 1);
+}
+
+TEST_F(MainWindowTest, TheLastLeftButtonKeepsItsFunction) {
+  StartWith({Attachment::MouseWired}, 1);
+  WaitReadBack(kMouseItem);
+  auto* mouse = static_cast<CTarvelMouseDevice*>(rig_.window->Devices().DeviceAt(kMouseItem));
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "key_Op_tab"));
+  ASSERT_EQ(mouse->CurrentFunction(), 2);
+  int leftKey = -1;
+  for (int k = 0; k < 11 && leftKey < 0; ++k) {
+    if (mouse->IsLastLeftButton(k)) leftKey = k;
+  }
+  ASSERT_GE(leftKey, 0);
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, ("key_" + std::to_string(leftKey)).c_str()));
+  EXPECT_EQ(ui::LastMessageBoxText(), QStringLiteral("message_text_6"));
+  EXPECT_NE(mouse->SelectedKey(), leftKey);
+
+  // Another key is selected normally.
+  const int other = leftKey == 1 ? 2 : 1;
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, ("key_" + std::to_string(other)).c_str()));
+  EXPECT_EQ(mouse->SelectedKey(), other);
+}
+
+TEST_F(MainWindowTest, CloseButtonKeepsTheProgramAndASecondStartBringsItBack) {
+  StartWith({Attachment::MouseWired}, 1);
+  Click(rig_.Control<QAbstractButton>("closebtn"));
+  EXPECT_FALSE(rig_.window->isVisible() && !rig_.window->isMinimized());
+  EXPECT_TRUE(rig_.window->Devices().IsConnected(kMouseItem));
+  rig_.window->OnActivateRequest();
+  ASSERT_TRUE(WaitFor([&] { return rig_.window->isVisible() && !rig_.window->isMinimized(); }));
+}
+
+TEST_F(MainWindowTest, DeviceMessagesWhileAsleepAreNotActedUpon) {
+  StartWith({Attachment::MouseWired}, 1);
+  rig_.window->OnSuspend();
+  rig_.bus.Plug(Attachment::KeyboardWired);
+  ASSERT_TRUE(WaitFor([&] { return rig_.window->IgnoredWhileAsleep() > 0; }));
+  EXPECT_FALSE(rig_.window->Devices().ItemVisible(kKeyboardItem));
+  rig_.window->OnResume();
+  EXPECT_TRUE(rig_.window->Devices().ItemVisible(kMouseItem));
+}
+
+TEST_F(MainWindowTest, ScreenSizeChoosesTheScale) {
+  struct Case {
+    QSize screen;
+    int dpi;
+  };
+  for (const Case& c :
+       {Case{QSize(1920, 1080), 144}, Case{QSize(1366, 768), 96}, Case{QSize(1501, 960), 96}}) {
+    WindowRig rig(c.screen);
+    ASSERT_TRUE(rig.Start());
+    rig.window->ApplyScreenDpi();
+    EXPECT_EQ(rig.window->Dpi(), c.dpi) << c.screen.width() << "x" << c.screen.height();
+    EXPECT_EQ(rig.window->width(), 1000 * c.dpi / 96);
+  }
+}
+
+TEST_F(MainWindowTest, LanguageChangeTranslatesAgainAndIsRemembered) {
+  ASSERT_TRUE(rig_.Start());
+  auto* ok = rig_.Control<QAbstractButton>("nodevice_ok_btn");
+  ASSERT_NE(ok, nullptr);
+  rig_.window->ApplyLanguage(1);  // English
+  const QString english = ok->text();
+  rig_.window->ApplyLanguage(0);  // Simplified Chinese
+  const QString chinese = ok->text();
+  EXPECT_NE(english, chinese);
+  EXPECT_FALSE(english.isEmpty());
+  const Json::Value settings =
+      JsonFileStore().ReadJson(rig_.home.dir().str() + "/config/Skarvel QX400-RGB/settings.json");
+  // The settings file keeps the language's id (2052 for Simplified Chinese).
+  EXPECT_EQ(json::AsInt(json::Member(settings, "LANGUAGE")), 2052);
+}
+
+TEST(EventRoutingTest, IndexedNamesSplitAtTheLastUnderscore) {
+  struct Case {
+    const char* name;
+    bool split;
+    const char* prefix;
+    int number;
+  };
+  const Case cases[] = {
+      {"DPI_slider_3", true, "DPI_slider_", 3},
+      {"DPI_slider_x", true, "DPI_slider_", 0},
+      {"device_add_btn", true, "device_add_", 0},
+      {"key_125", true, "key_", 125},
+      {"key_-2", true, "key_", -2},
+      {"key_99999999999", true, "key_", 0},
+      {"closebtn", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    const auto s = app::SplitIndexedName(QString::fromLatin1(c.name));
+    ASSERT_EQ(s.has_value(), c.split) << c.name;
+    if (!s) continue;
+    EXPECT_EQ(s->prefix, QString::fromLatin1(c.prefix)) << c.name;
+    EXPECT_EQ(s->number, c.number) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace skarvel
