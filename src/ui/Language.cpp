@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kTextKey = "textKey";
 constexpr const char* kToolTipKey = "toolTipKey";
 constexpr const char* kLiteral = "_literalText";
+constexpr const char* kPlaceholderKey = "placeholderKey";
+constexpr const char* kItemKeys = "itemKeys";
 
 bool LoadTexts(const Json::Value& root, std::map<QString, QString>& texts) {
   if (!root.isObject()) return false;
@@ -99,6 +101,28 @@ void Language::Translate(QWidget* root) const {
         }
       }
       if (key.isValid()) ShowText(w, Text(key.toString()));
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      QVariant placeholder = w->property(kPlaceholderKey);
+      if (!placeholder.isValid() && !edit->placeholderText().isEmpty()) {
+        placeholder = edit->placeholderText();
+        w->setProperty(kPlaceholderKey, placeholder);
+      }
+      if (placeholder.isValid()) edit->setPlaceholderText(Text(placeholder.toString()));
+    }
+    // The items a layout gives a list are keys too; items the program adds later are its own.
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      QVariant keys = w->property(kItemKeys);
+      if (!keys.isValid()) {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i) list << combo->itemText(i);
+        keys = list;
+        w->setProperty(kItemKeys, keys);
+      }
+      const QStringList list = keys.toStringList();
+      for (int i = 0; i < combo->count() && i < list.size(); ++i) {
+        combo->setItemText(i, Text(list[i]));
+      }
     }
     QVariant tip = w->property(kToolTipKey);
     if (!tip.isValid() && !w->toolTip().isEmpty()) {

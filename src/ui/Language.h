@@ -4,7 +4,9 @@
 // maps language keys to texts. Controls are written in the skin with keys as their texts and
 // tooltips; Translate remembers each control's keys (the properties "textKey" and "toolTipKey")
 // and shows the current language's texts, so that a later language change can translate them
-// again. A key the file does not have is shown as it is.
+// again. A key the file does not have is shown as it is. Edits' placeholder texts and the items a
+// layout gives a combo box are keys too (kept in "placeholderKey" and "itemKeys"); code that
+// refills a combo box clears "itemKeys" (or sets its own) so that old keys do not rename its items.
 //
 // Threads: UI thread only.
 #pragma once

@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -143,6 +146,63 @@ void SkinLoader::RegisterClass(const QString& className, Factory factory) {
   factories_[className] = std::move(factory);
 }
 
+namespace {
+
+// Paints a widget's background picture, stretched to the widget, from a copy scaled once per
+// size: the window repaints small parts of itself many times a second (the device previews),
+// and scaling the picture for each of them would cost more than everything else it paints.
+class BackgroundPainter : public QObject {
+ public:
+  static constexpr const char* kName = "_backgroundPainter";
+  BackgroundPainter(QWidget* widget, QPixmap picture)
+      : QObject(widget), picture_(std::move(picture)) {
+    setObjectName(QLatin1String(kName));
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (scaled_.size() != widget->size() * widget->devicePixelRatioF()) {
+      scaled_ = picture_.scaled(widget->size() * widget->devicePixelRatioF(), Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+      scaled_.setDevicePixelRatio(widget->devicePixelRatioF());
+    }
+    // Only the part being repainted: the previews repaint small areas, and blending the whole
+    // picture for each of them keeps Qt's painting threads busy.
+    const QRect area = static_cast<QPaintEvent*>(event)->rect();
+    const qreal ratio = scaled_.devicePixelRatio();
+    QPainter painter(widget);
+    painter.drawPixmap(
+        area, scaled_,
+        QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+    return false;  // the widget's own painting (its style sheet's border and frame) follows
+  }
+
+ private:
+  QPixmap picture_;
+  QPixmap scaled_;
+};
+
+}  // namespace
+
+void SetBackgroundPicture(QWidget* widget, const QString& picture) {
+  if (widget == nullptr) return;
+  for (QObject* old : widget->findChildren<QObject*>(QLatin1String(BackgroundPainter::kName),
+                                                     Qt::FindDirectChildrenOnly)) {
+    widget->removeEventFilter(old);
+    delete old;
+  }
+  if (picture.isEmpty()) {
+    widget->update();
+    return;
+  }
+  const QPixmap pixmap = SkinImage(picture);
+  if (pixmap.isNull()) return;  // a picture that cannot be loaded leaves the background as it was
+  widget->setAttribute(Qt::WA_StyledBackground, false);
+  widget->installEventFilter(new BackgroundPainter(widget, pixmap));
+  widget->update();
+}
+
 void ApplySkinPictures(QWidget* root) {
   if (root == nullptr) return;
   QList<QWidget*> widgets = root->findChildren<QWidget*>();
@@ -163,15 +223,8 @@ void ApplySkinPictures(QWidget* root) {
     }
     // A background picture of a plain container or button; the device pictures paint their own.
     const QString background = w->property("bkimage").toString();
-    if (!background.isEmpty() && w->metaObject()->indexOfProperty("bkimage") < 0 &&
-        !w->objectName().isEmpty()) {
-      const QString path =
-          QDir::isAbsolutePath(background) ? background : SkinFolder() + background;
-      if (!background.split('/').contains(QStringLiteral("..")) && QFileInfo(path).isFile()) {
-        w->setStyleSheet(
-            w->styleSheet() +
-            QStringLiteral("#%1 { border-image: url(\"%2\"); }").arg(w->objectName(), path));
-      }
+    if (!background.isEmpty() && w->metaObject()->indexOfProperty("bkimage") < 0) {
+      SetBackgroundPicture(w, background);
     }
   }
 }

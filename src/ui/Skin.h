@@ -50,6 +50,10 @@ ImageDescription ParseImageDescription(const QString& description);
 // property paint it themselves). SkinLoader::Load does it for every layout it builds.
 void ApplySkinPictures(QWidget* root);
 
+// Gives a widget a background picture (a skin picture or a full path) stretched to its size, or
+// none (an empty name). A picture that cannot be loaded changes nothing.
+void SetBackgroundPicture(QWidget* widget, const QString& picture);
+
 // Finds a control by name (case-insensitive) in `root` and its children, `root` included.
 QWidget* FindControl(const QWidget* root, QStringView name);
 template <typename T>

@@ -1,6 +1,7 @@
 #include "ui/controls/SelectPanel.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariant>
 #include <cmath>
@@ -86,8 +87,8 @@ void CSelectPanelUI::SetScale(double scale) {
   update();
 }
 
-void CSelectPanelUI::paintEvent(QPaintEvent*) {
-  PaintStretched(this, bkImage_, scaledBk_);
+void CSelectPanelUI::paintEvent(QPaintEvent* event) {
+  PaintStretched(this, bkImage_, scaledBk_, event->rect());
 }
 
 void CSelectPanelUI::mousePressEvent(QMouseEvent* event) {
