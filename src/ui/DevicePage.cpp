@@ -25,7 +25,10 @@ QString ToQ(std::string_view s) {
 }  // namespace
 
 DevicePage::DevicePage(QWidget* page, const Language* language, NotifyHub* hub)
-    : QObject(page), page_(page), language_(language), hub_(hub) {}
+    : QObject(page), page_(page), language_(language), hub_(hub) {
+  paintTimer_.setSingleShot(true);
+  connect(&paintTimer_, &QTimer::timeout, this, [this] { ApplyPendingPaint(); });
+}
 
 DevicePage::~DevicePage() {
   alive_->store(false);
@@ -190,7 +193,7 @@ void DevicePage::PaintLeds(std::string_view buttonPrefix, std::span<const LedCol
   if (paintPosted_ || !previewActive_) return;
   paintPosted_ = true;
   QMetaObject::invokeMethod(
-      this, [this] { ApplyPendingPaint(); }, Qt::QueuedConnection);
+      this, [this] { SchedulePaint(); }, Qt::QueuedConnection);
 }
 
 void DevicePage::PaintControl(std::string_view name, const LedColour& colour) {
@@ -199,7 +202,7 @@ void DevicePage::PaintControl(std::string_view name, const LedColour& colour) {
   if (paintPosted_ || !previewActive_) return;
   paintPosted_ = true;
   QMetaObject::invokeMethod(
-      this, [this] { ApplyPendingPaint(); }, Qt::QueuedConnection);
+      this, [this] { SchedulePaint(); }, Qt::QueuedConnection);
 }
 
 void DevicePage::SetPreviewActive(bool active) {
@@ -212,11 +215,22 @@ void DevicePage::SetPreviewActive(bool active) {
   }
   if (post) {
     QMetaObject::invokeMethod(
-        this, [this] { ApplyPendingPaint(); }, Qt::QueuedConnection);
+        this, [this] { SchedulePaint(); }, Qt::QueuedConnection);
+  }
+}
+
+void DevicePage::SchedulePaint() {
+  const auto since = std::chrono::steady_clock::now() - lastPaint_;
+  const auto frame = std::chrono::milliseconds(kPreviewFrameMs);
+  if (since >= frame) {
+    ApplyPendingPaint();
+  } else if (!paintTimer_.isActive()) {
+    paintTimer_.start(std::chrono::ceil<std::chrono::milliseconds>(frame - since));
   }
 }
 
 void DevicePage::ApplyPendingPaint() {
+  lastPaint_ = std::chrono::steady_clock::now();
   std::map<std::string, std::vector<LedColour>> leds;
   std::map<std::string, LedColour> controls;
   {

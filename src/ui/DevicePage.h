@@ -8,13 +8,17 @@
 //
 // Threads. PaintLeds and PaintControl come from the device's lighting thread: they keep the
 // newest colours under a lock and post one repaint to the UI thread, which paints whatever is
-// newest then (frames the UI thread had no time for are skipped, never queued up).
+// newest then (frames the UI thread had no time for are skipped, never queued up). The picture is
+// painted at most kPreviewFrameMs apart: a preview needs no more, and every paint of a key
+// button costs the whole process CPU time.
 // RunOnUiThread posts to the UI thread. Everything else runs on the UI thread.
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +38,8 @@ class NotifyHub;
 class DevicePage final : public QObject, public DeviceView {
   Q_OBJECT
  public:
+  static constexpr int kPreviewFrameMs = 40;
+
   // `page` is the built page layout (owned by the window's "device_switch"); `language` and
   // `hub` outlive the page.
   DevicePage(QWidget* page, const Language* language, NotifyHub* hub);
@@ -87,6 +93,8 @@ class DevicePage final : public QObject, public DeviceView {
   int HasPowerIndicatorFlag() const { return hasPowerIndicator_; }
 
  private:
+  // On the UI thread: paints now, or when the frame interval since the last paint has passed.
+  void SchedulePaint();
   void ApplyPendingPaint();
   QWidget* LedButton(const std::string& prefix, int index) const;
 
@@ -101,8 +109,11 @@ class DevicePage final : public QObject, public DeviceView {
   std::mutex paintMutex_;
   std::map<std::string, std::vector<LedColour>> pendingLeds_;
   std::map<std::string, LedColour> pendingControls_;
-  bool paintPosted_ = false;
+  bool paintPosted_ = false;  // a paint is posted or scheduled; the lighting thread posts no more
   bool previewActive_ = true;
+  // UI thread: when the picture was last painted, and the timer of a paint held back.
+  std::chrono::steady_clock::time_point lastPaint_{};
+  QTimer paintTimer_;
 
   LightInfoRecord lightRecord_{};
   AudioLightInfoRecord audioLightRecord_{};

@@ -33,7 +33,8 @@ QPixmap DescriptionPixmap(const QString& description) {
   return picture.copy(inside);
 }
 
-void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache) {
+void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache,
+                    const QRect& clip) {
   if (description.isEmpty()) return;
   const qreal ratio = widget->devicePixelRatioF();
   const QSize pixels = widget->size() * ratio;
@@ -43,8 +44,12 @@ void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache)
     cache = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     cache.setDevicePixelRatio(ratio);
   }
+  // Only the area being repainted (the key buttons on the picture repaint small parts of it).
   QPainter painter(widget);
-  painter.drawPixmap(0, 0, cache);
+  const QRect area = clip.isEmpty() ? widget->rect() : clip;
+  painter.drawPixmap(
+      area, cache,
+      QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
 }
 
 void SetControlImage(QWidget* control, const QString& description) {

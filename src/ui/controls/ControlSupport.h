@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 
 class QAbstractButton;
@@ -27,7 +28,8 @@ QPixmap DescriptionPixmap(const QString& description);
 // Paints an image description stretched over the whole of `widget`. The stretched copy is kept in
 // `cache` at the widget's pixel size, so that a repaint only blits it; clear the cache when the
 // description changes.
-void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache);
+void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache,
+                    const QRect& clip = QRect());
 
 // Shows an image description on a control: a label shows the picture, a button takes it as its
 // icon. The description stays readable through ControlImage whatever the control is.

@@ -76,8 +76,16 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
     return tinted_.pixmap;
   }
   tinted_ = {lightImage_, overlayColour_, pixels, {}};
-  const QPixmap mask = SkinImage(lightImage_);
-  if (mask.isNull() || pixels.isEmpty()) return tinted_.pixmap;
+  // The mask is scaled once per size: the colour changes with every lighting step, and smooth
+  // scaling on each of them cost more than the rest of the window's painting.
+  if (maskName_ != lightImage_ || scaledMask_.size() != pixels) {
+    maskName_ = lightImage_;
+    const QPixmap mask = SkinImage(lightImage_);
+    scaledMask_ = mask.isNull() || pixels.isEmpty()
+                      ? QPixmap()
+                      : mask.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (scaledMask_.isNull()) return tinted_.pixmap;
 
   // A lit key: the colour fills the light picture's shape, brightest in the middle where the
   // LED sits and falling off towards the edges, as light leaking through a dark key cap does.
@@ -86,7 +94,6 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF area(QPointF(0, 0), QSizeF(pixels));
     QRadialGradient glow(area.center(), std::max(area.width(), area.height()) * 0.75);
     glow.setColorAt(0.0, colour.lighter(135));
@@ -94,7 +101,7 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
     glow.setColorAt(1.0, colour.darker(140));
     p.fillRect(area, glow);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    p.drawPixmap(area.toRect(), mask);
+    p.drawPixmap(0, 0, scaledMask_);
   }
   tinted_.pixmap = QPixmap::fromImage(image);
   tinted_.pixmap.setDevicePixelRatio(devicePixelRatioF());

@@ -88,6 +88,8 @@ class CDeviceKeyButtonUI : public QPushButton {
   int keyMark_ = 0;
   bool selected_ = false;
   ScaledPicture tinted_, keySet_;
+  QString maskName_;
+  QPixmap scaledMask_;  // "lightimage" at the button's size
 };
 
 // A picture colour (red + green * 256 + blue * 65536) as a QColor.
