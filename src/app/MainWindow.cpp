@@ -220,6 +220,12 @@ DeviceView* CMainWnd::MakePage(DeviceKind kind) {
     option->SetVisible(false);
     option->SetName(QString::fromUtf8(kindRow.kindName.data(),
                                       static_cast<qsizetype>(kindRow.kindName.size())));
+    // The list shows the product's name in the user's language (the icon's tooltip key) rather
+    // than the kind's folder name.
+    const QWidget* icon = ui::FindControl(option, u"device_select");
+    const QString nameKey = icon != nullptr ? icon->property("toolTipKey").toString() : QString();
+    if (!nameKey.isEmpty())
+      language_.SetTextKey(ui::FindControl(option, u"device_select_name"), nameKey);
   }
   set.page = new ui::DevicePage(set.pageWidget, &language_, hub_);
   set.page->SetPowerIndicator(set.power);
@@ -493,7 +499,9 @@ void CMainWnd::MenuCommand(const QString& name) {
   if (name == QLatin1String("exit")) {
     CloseChildWindows();
     Shutdown();
-    QApplication::quit();
+    // exit, not quit: quit would ask the windows to close, and the main window's close means
+    // "to the tray".
+    QApplication::exit(0);
   } else if (name == QLatin1String("about_menu")) {
     OpenAboutWindow();
   } else if (name == QLatin1String("setwnd_menu")) {

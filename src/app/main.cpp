@@ -110,6 +110,7 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  skarvel::ConfigureDiagnosticsFromEnvironment();
   const Arguments args = ParseArguments(argc, argv);
   if (!args.ok) {
     if (!args.error.empty()) std::fprintf(stderr, "skarvel: %s\n", args.error.c_str());
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
                            std::chrono::steady_clock::now() - started);
                        std::fprintf(stderr, "skarvel: window shown after %lld ms\n",
                                     static_cast<long long>(ms.count()));
-                       if (quit) QApplication::quit();
+                       if (quit) QApplication::exit(0);
                      });
   }
   skarvel::app::SleepWatcher sleep;

@@ -47,13 +47,18 @@ int main(int argc, char** argv) {
   skarvel::app::CMainWnd window(
       bus, skarvel::app::MakeDeviceFactory(skarvel::app::MakeAudioLibrary(true)), options);
   if (!window.Initialise()) return 1;
-  QTest::qWaitFor([&] { return window.Devices().FirstScanDone(); }, 10000);
+  if (!QTest::qWaitFor([&] { return window.Devices().FirstScanDone(); }, 10000)) {
+    std::fprintf(stderr, "the first scan did not finish\n");
+    return 1;
+  }
   window.ApplyLanguage(language);
   window.ApplyScreenDpi();
   Save(window, out + "/no_device.png");
 
   bus.PlugAll();
-  QTest::qWaitFor([&] { return window.Devices().CountVisibleOptions().second == 4; }, 10000);
+  if (!QTest::qWaitFor([&] { return window.Devices().CountVisibleOptions().second == 4; }, 10000)) {
+    std::fprintf(stderr, "the four virtual devices did not all connect\n");
+  }
   const char* tabs[] = {"deng_Op_tab",   "key_Op_tab",        "macro_Op_tab", "system_Op_tab",
                         "cursor_Op_tab", "6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"};
   for (int item = 0; item < window.Devices().ItemCount(); ++item) {

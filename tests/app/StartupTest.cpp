@@ -1,0 +1,71 @@
+// The program as a user starts it: without a display, twice, and ended by a signal.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace skarvel {
+namespace {
+
+QProcessEnvironment CleanEnvironment(const QTemporaryDir& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("SKARVEL_DATA_DIR"), QStringLiteral(SKARVEL_PROJECT_DIR));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+  env.remove(QStringLiteral("SKARVEL_DIAG"));
+  return env;
+}
+
+TEST(Startup, WithoutADisplayItSaysSoInOneLineAndFails) {
+  QTemporaryDir home;
+  QProcessEnvironment env = CleanEnvironment(home);
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  QProcess skarvel;
+  skarvel.setProcessEnvironment(env);
+  skarvel.start(QStringLiteral(SKARVEL_BINARY), {QStringLiteral("--demo")});
+  ASSERT_TRUE(skarvel.waitForFinished(30000));
+  EXPECT_NE(skarvel.exitCode(), 0);
+  const QString err = QString::fromLocal8Bit(skarvel.readAllStandardError()).trimmed();
+  EXPECT_TRUE(err.startsWith(QStringLiteral("skarvel: no display"))) << err.toStdString();
+  EXPECT_EQ(err.count('\n'), 0) << err.toStdString();
+}
+
+TEST(Startup, ASecondStartWakesTheFirstAndEndsAndASignalEndsTheFirstInOrder) {
+  QTemporaryDir home;
+  QProcessEnvironment env = CleanEnvironment(home);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("SKARVEL_STARTUP_REPORT"), QStringLiteral("1"));
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.setReadChannel(QProcess::StandardError);
+  first.start(QStringLiteral(SKARVEL_BINARY), {QStringLiteral("--demo")});
+  ASSERT_TRUE(first.waitForStarted(30000));
+  // The first instance is up once its window was shown.
+  QByteArray firstErr;
+  while (!firstErr.contains("window shown") && first.state() == QProcess::Running) {
+    first.waitForReadyRead(30000);
+    firstErr += first.readAllStandardError();
+  }
+  ASSERT_TRUE(firstErr.contains("window shown")) << firstErr.toStdString();
+
+  QProcess second;
+  env.remove(QStringLiteral("SKARVEL_STARTUP_REPORT"));
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(SKARVEL_BINARY), {QStringLiteral("--demo")});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  first.terminate();  // SIGTERM: the tray menu's exit
+  ASSERT_TRUE(first.waitForFinished(30000));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace skarvel
