@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <chrono>
+#include <vector>
 
 #include <QColorDialog>
 #include <QFile>
@@ -150,6 +151,11 @@ bool CMainWnd::Initialise() {
     tray_->show();
   }
   root_->installEventFilter(this);
+  // A new screen size or another screen: the window takes the scale that suits it.
+  if (QScreen* primary = QGuiApplication::primaryScreen()) {
+    connect(primary, &QScreen::geometryChanged, this, [this] { OnScreenChanged(); });
+  }
+  connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { OnScreenChanged(); });
 
   hub_ = new ui::NotifyHub(this, [this](const ui::UiEvent& e) { Notify(e); });
   fonts_ = std::make_unique<FontTable>();
@@ -266,6 +272,18 @@ void CMainWnd::SyncSelector() {
     }
     if (manager_->ItemVisible(i) && manager_->ItemSelected(i)) selected = i;
   }
+  shownItem_ = selected;
+  // Lighting is synchronised among two or more devices; with fewer checked, none stays checked.
+  std::vector<ui::CDeviceOptionUI*> synchronised;
+  for (auto& [item, set] : pages_) {
+    auto* option = qobject_cast<ui::CDeviceOptionUI*>(set.option.data());
+    if (option != nullptr && manager_->ItemVisible(item) && option->IsSynchronised()) {
+      synchronised.push_back(option);
+    }
+  }
+  if (synchronised.size() < 2) {
+    for (ui::CDeviceOptionUI* option : synchronised) option->SetSynchronised(false);
+  }
   if (QWidget* none = Control(u"No_device_Link")) none->setVisible(manager_->NoDeviceShown());
   auto* pages = ui::FindControlAs<QStackedWidget>(root_, u"device_switch");
   auto* powers = ui::FindControlAs<QStackedWidget>(root_, u"device_power_switch");
@@ -300,8 +318,15 @@ void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
       SyncSelector();
       break;
     case Type::kItemHidden:
-      // The device that was shown is gone: its child windows go with it.
-      if (event.item >= 0 && manager_->CurrentDevice() == nullptr) CloseChildWindows();
+      // The device whose page was shown is gone: its child windows go with it, and a macro
+      // recording on its page ends (the macro panel removes the hooks and enables the page).
+      if (event.item >= 0 && event.item == shownItem_) {
+        CloseChildWindows();
+        if (auto it = panels_.find(PanelKind::kMacro); it != panels_.end() && it->second) {
+          it->second->HandlePanelEvent(
+              ui::UiEvent{QStringLiteral("devicelost"), nullptr, QString()}, event.device);
+        }
+      }
       break;
     case Type::kActivated:
       BringToFront();
@@ -404,8 +429,28 @@ void CMainWnd::SetWindowActive(bool on) {
 }
 
 void CMainWnd::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange) SetWindowActive(isActiveWindow());
+  if (event->type() == QEvent::ActivationChange) {
+    activated_ = isActiveWindow();
+    SetWindowActive(activated_);
+  }
   QWidget::changeEvent(event);
+}
+
+// While the window is not the active one, the pointer over it counts as the user looking at it.
+void CMainWnd::enterEvent(QEnterEvent* event) {
+  if (!activated_) SetWindowActive(true);
+  QWidget::enterEvent(event);
+}
+
+void CMainWnd::leaveEvent(QEvent* event) {
+  if (!activated_) SetWindowActive(false);
+  QWidget::leaveEvent(event);
+}
+
+void CMainWnd::OnScreenChanged() {
+  DiagLine("显示器分辨率发生变化");
+  displayChanged_ = true;
+  ApplyScreenDpi();
 }
 
 void CMainWnd::closeEvent(QCloseEvent* event) {

@@ -131,6 +131,8 @@ class CMainWnd : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -154,6 +156,7 @@ class CMainWnd : public QWidget {
   void ShowTrayMenu();
   void SetStatusReading(bool on);
   void ApplyFonts();
+  void OnScreenChanged();
 
   // EventRouting.cpp
   void OnClick(const ui::UiEvent& e);
@@ -201,6 +204,8 @@ class CMainWnd : public QWidget {
   int languageIndex_ = -1;
   int lightControl_ = 1;
   bool windowActive_ = false;
+  bool activated_ = false;  // the window is the active one
+  int shownItem_ = -1;      // the item whose page is shown
   bool awake_ = true;
   bool displayChanged_ = false;
   bool shutDown_ = false;

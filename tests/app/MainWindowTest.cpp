@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <json/json.h>
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <optional>
+#include <vector>
 
 #include "app/EventRouting.h"
 #include "devices/keyboard/KeyboardProfileBlock.h"
@@ -16,6 +19,8 @@
 #include "profiles/JsonFileStore.h"
 #include "tests/app/WindowTestSupport.h"
 #include "ui/DevicePage.h"
+#include "ui/Language.h"
+#include "ui/Skin.h"
 
 namespace skarvel {
 namespace {
@@ -311,6 +316,75 @@ TEST_F(MainWindowTest, LanguageChangeTranslatesAgainAndIsRemembered) {
       JsonFileStore().ReadJson(rig_.home.dir().str() + "/config/Skarvel QX400-RGB/settings.json");
   // The settings file keeps the language's id (2052 for Simplified Chinese).
   EXPECT_EQ(json::AsInt(json::Member(settings, "LANGUAGE")), 2052);
+}
+
+TEST_F(MainWindowTest, StageColourComesFromThePickerAndIsSent) {
+  StartWith({Attachment::MouseWired}, 1);
+  WaitReadBack(kMouseItem);
+  std::optional<uint32_t> offered;
+  int opened = 0;
+  rig_.window->SetColourPicker([&](uint32_t initial) -> std::optional<uint32_t> {
+    ++opened;
+    offered = initial;
+    return opened == 1 ? std::optional<uint32_t>(0xFF123456u) : std::nullopt;
+  });
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "system_Op_tab"));
+  auto* colour = rig_.PageControl<QAbstractButton>(kMouseItem, "DPI_color_option_3");
+  Click(colour);
+  ASSERT_EQ(opened, 1);
+  const std::size_t at = MouseBlockByte::kStages + 3 * MouseBlockByte::kStageSize;
+  EXPECT_EQ(MouseBlockByteNow(rig_, at + MouseBlockByte::kStageRed), 0x12);
+  EXPECT_EQ(MouseBlockByteNow(rig_, at + MouseBlockByte::kStageGreen), 0x34);
+  EXPECT_EQ(MouseBlockByteNow(rig_, at + MouseBlockByte::kStageBlue), 0x56);
+  EXPECT_EQ(rig_.window->PageOf(kMouseItem)->GetColour("DPI_color_option_3") & 0xFFFFFFu,
+            0x123456u);
+  // Cancelled: nothing changes.
+  Click(colour);
+  ASSERT_EQ(opened, 2);
+  EXPECT_EQ(offered.value_or(0) & 0xFFFFFFu, 0x123456u);
+  EXPECT_EQ(MouseBlockByteNow(rig_, at + MouseBlockByte::kStageRed), 0x12);
+}
+
+TEST_F(MainWindowTest, SynchronisationNeedsTwoVisibleDevices) {
+  StartWith({Attachment::MouseWired, Attachment::KeyboardWired}, 2);
+  auto check = [&](int item) {
+    return qobject_cast<QAbstractButton*>(
+        ui::FindControl(rig_.window->Root(), u"device_select_layout")
+            ->findChildren<QAbstractButton*>(QStringLiteral("synchro_device_select"))
+            .value(item));
+  };
+  ASSERT_NE(check(kMouseItem), nullptr);
+  ASSERT_NE(check(kKeyboardItem), nullptr);
+  Click(check(kMouseItem));
+  Click(check(kKeyboardItem));
+  EXPECT_TRUE(check(kMouseItem)->isChecked());
+  rig_.bus.Unplug(Attachment::KeyboardWired);
+  ASSERT_TRUE(WaitFor([&] { return !rig_.window->Devices().ItemVisible(kKeyboardItem); }));
+  EXPECT_FALSE(check(kMouseItem)->isChecked());
+}
+
+TEST_F(MainWindowTest, TrayMenuOpensTheAboutWindowAndTheDesktopSettingsShortcutsLaunch) {
+  ASSERT_TRUE(rig_.Start());
+  rig_.window->ApplyLanguage(1);
+  rig_.window->MenuCommand(QStringLiteral("about_menu"));
+  auto* about = rig_.window->findChild<QWidget*>(QStringLiteral("AboutWnd"));
+  ASSERT_NE(about, nullptr);
+  const QString version = ui::Language::ControlText(ui::FindControl(about, u"software_ver_label"));
+  EXPECT_TRUE(version.endsWith(QStringLiteral("V1.0.0.0"))) << version.toStdString();
+  EXPECT_FALSE(version.startsWith(QStringLiteral("software_rev_text"))) << version.toStdString();
+
+  std::vector<QStringList> launched;
+  rig_.window->SetLauncher([&](const QString& program, const QStringList& arguments) {
+    launched.push_back(QStringList{program} + arguments);
+    return true;
+  });
+  Click(rig_.Control<QAbstractButton>("windowdeviceset_1"));
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_TRUE(launched[0].join(' ').contains(QStringLiteral("mouse")))
+      << launched[0].join(' ').toStdString();
+  Click(rig_.Control<QAbstractButton>("windowdeviceset_0"));
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_TRUE(launched[1].join(' ').contains(QStringLiteral("keyboard")));
 }
 
 TEST(EventRoutingTest, IndexedNamesSplitAtTheLastUnderscore) {
