@@ -258,13 +258,15 @@ void CMainWnd::Notify(const ui::UiEvent& e) {
 bool CMainWnd::ToPanel(PanelKind kind, const ui::UiEvent& e) {
   CTarvelUSBDevice* device = CurrentDevice();
   if (!PanelAccepts(kind, device)) return true;
+  // The panels of the shown device's page first; then the window's own owners.
+  if (device != nullptr) {
+    if (ui::DevicePage* page = PageOf(manager_->ItemOf(device))) {
+      if (page->HandlePanelEvent(e)) return true;
+    }
+  }
   const auto it = panels_.find(kind);
   if (it != panels_.end() && it->second != nullptr) it->second->HandlePanelEvent(e, device);
   return true;
-}
-
-int CMainWnd::ShowMessage(const QString& key, int buttons) {
-  return ui::ShowMessageBox(this, QString(), key, dpi_, true, buttons, &language_);
 }
 
 // ---- clicks ----
@@ -284,6 +286,7 @@ void CMainWnd::OnClick(const ui::UiEvent& e) {
     language_.SetTextKey(
         e.sender, lightControl_ != 0 ? QStringLiteral("控制灯光") : QStringLiteral("不控制灯光"));
     SetLightControl(lightControl_);
+    emit lightControlAnnounced(1, lightControl_);
     return;
   }
   // Caption buttons: only the controls found under these names when the window was set up.
@@ -380,15 +383,15 @@ void CMainWnd::OnFactoryReset() {
   if (ShowMessage(QStringLiteral("message_text_22"), 1) != 1) return;
   const ProfileApplyResult result =
       device->RestoreFactorySettings(screenSize_.width(), screenSize_.height());
-  if (!result.messageKey.empty()) ShowMessage(QString::fromStdString(result.messageKey), 0);
+  if (!result.messageKey.empty()) {
+    ShowMessage(QString::fromStdString(result.messageKey), 0, result.messageNumber);
+  }
 }
 
 void CMainWnd::OnStageColour(int stage) {
   CTarvelMouseDevice* mouse = AsMouse(CurrentDevice());
-  if (mouse == nullptr || colourWindowOpen_ || !colourPicker_) return;
-  colourWindowOpen_ = true;
-  const std::optional<uint32_t> picked = colourPicker_(mouse->StageColour(stage));
-  colourWindowOpen_ = false;
+  if (mouse == nullptr) return;
+  const std::optional<uint32_t> picked = PickColour(mouse->StageColour(stage), false);
   if (!picked) return;
   mouse->ChangeStageColour(stage, *picked & 0xFFFFFFu, screenSize_.width(), screenSize_.height());
 }

@@ -17,6 +17,7 @@
 
 #include <QColorDialog>
 #include <QFile>
+#include <QFileDialog>
 #include "app/FontResource.h"
 #include "app/LanguageSettings.h"
 #include "devices/catalogue/Catalogue.h"
@@ -29,6 +30,7 @@
 #include "ui/controls/DeviceOption.h"
 #include "ui/controls/MpDevicePower.h"
 #include "ui/controls/SelectPanel.h"
+#include "ui/panels/Panels.h"
 
 namespace skarvel::app {
 namespace {
@@ -166,6 +168,8 @@ bool CMainWnd::Initialise() {
                                                  : QSize(kBaseWidth, kBaseHeight));
   // Hidden until discovery's first scan is done (BringToFront shows it).
   hide();
+  // This program takes over the lighting.
+  emit lightControlAnnounced(1, 1);
   manager_->Start();
   DiagLine("thread slot 0: discovery started");
   StartTimer(kTimerScreen, 100);
@@ -235,6 +239,7 @@ DeviceView* CMainWnd::MakePage(DeviceKind kind) {
   }
   set.page = new ui::DevicePage(set.pageWidget, &language_, hub_);
   set.page->SetPowerIndicator(set.power);
+  ui::AddPanels(*set.page, kind, *this);
   language_.Translate(set.pageWidget);
   if (set.option) language_.Translate(set.option);
   if (set.power) language_.Translate(set.power);
@@ -305,6 +310,13 @@ void CMainWnd::SyncSelector() {
       powers->show();
     }
   }
+  // The light panels offer the same-mode button with two or more devices to share it.
+  const bool sameModeAllowed = manager_->CountVisibleOptions().second >= 2;
+  for (auto& [item, set] : pages_) {
+    if (set.page != nullptr && set.page->LightPanel() != nullptr) {
+      set.page->LightPanel()->SetSameModeAllowed(sameModeAllowed);
+    }
+  }
   // Only the shown page paints its preview.
   for (auto& [item, set] : pages_) {
     if (set.page != nullptr) set.page->SetPreviewActive(item == selected && isVisible());
@@ -330,6 +342,11 @@ void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
       break;
     case Type::kActivated:
       BringToFront();
+      break;
+    case Type::kPageBuilt:
+      if (auto* page = PageOf(event.item); page != nullptr && event.device != nullptr) {
+        page->BindPanels(*event.device);
+      }
       break;
     default:
       break;
@@ -566,6 +583,64 @@ void CMainWnd::CloseChildWindows() {
   if (aboutWindow_) aboutWindow_->close();
 }
 
+// ---- what the panels need ----
+
+int CMainWnd::ShowMessage(const QString& key, int buttons, int number) {
+  if (number < 0 || !language_.Text(key).contains(QLatin1String("%d"))) {
+    return ui::ShowMessageBox(this, QString(), key, dpi_, true, buttons, &language_);
+  }
+  QString text = language_.Text(key);
+  text.replace(QLatin1String("%d"), QString::number(number));
+  return ui::ShowMessageBox(this, QString(), text, dpi_, false, buttons, &language_);
+}
+
+namespace {
+// "Profile Files(*.json)" with "*.json;" becomes Qt's "Profile Files(*.json) (*.json)".
+QString DialogFilter(const QString& filterName, const QString& pattern) {
+  QString patterns = pattern;
+  patterns.replace(';', ' ');
+  return filterName + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+}
+}  // namespace
+
+std::optional<QString> CMainWnd::AskOpenPath(const QString& filterName, const QString& pattern) {
+  const QString filter = DialogFilter(filterName, pattern);
+  if (fileAsker_) return fileAsker_(false, filter);
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+std::optional<QString> CMainWnd::AskSavePath(const QString& filterName, const QString& pattern) {
+  const QString filter = DialogFilter(filterName, pattern);
+  if (fileAsker_) return fileAsker_(true, filter);
+  const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+std::optional<uint32_t> CMainWnd::PickColour(uint32_t initialArgb, bool) {
+  // One picker at a time: a second request while one is open is ignored.
+  if (colourWindowOpen_ || !colourPicker_) return std::nullopt;
+  colourWindowOpen_ = true;
+  const std::optional<uint32_t> picked = colourPicker_(initialArgb);
+  colourWindowOpen_ = false;
+  return picked;
+}
+
+int CMainWnd::VisibleDeviceCount() const {
+  return manager_->CountVisibleOptions().second;
+}
+
+void CMainWnd::SyncSameMode(CTarvelUSBDevice& from) {
+  if (sameMode_) sameMode_(from);
+}
+
+ProfileList* CMainWnd::ProfilesOf(const CTarvelUSBDevice& device) {
+  const int item = manager_->ItemOf(&device);
+  return item < 0 ? nullptr : manager_->ProfilesOf(item);
+}
+
 // ---- language ----
 
 void CMainWnd::ApplyLanguage(int index) {
@@ -609,6 +684,15 @@ void CMainWnd::OnResume() {
 
 void CMainWnd::OnActivateRequest() {
   loop_.Post(Msg::Activate, 0, 1);
+}
+
+void CMainWnd::OnLightControlRequest(int drive) {
+  lightControl_ = drive != 0 ? 1 : 0;
+  language_.SetTextKey(Control(u"control_light_status"), lightControl_ != 0
+                                                             ? QStringLiteral("控制灯光")
+                                                             : QStringLiteral("不控制灯光"));
+  // While the computer sleeps the devices stay dark; the choice applies on resume.
+  if (awake_) SetLightControl(lightControl_);
 }
 
 void CMainWnd::Shutdown() {

@@ -29,6 +29,7 @@
 #include "ui/Language.h"
 #include "ui/Skin.h"
 #include "ui/UiNotify.h"
+#include "ui/panels/PanelHost.h"
 
 class QSystemTrayIcon;
 class QMenu;
@@ -62,7 +63,7 @@ class PanelHandler {
   virtual void HandlePanelEvent(const ui::UiEvent& event, CTarvelUSBDevice* device) = 0;
 };
 
-class CMainWnd : public QWidget {
+class CMainWnd : public QWidget, public ui::PanelHost {
   Q_OBJECT
  public:
   struct Options {
@@ -89,9 +90,7 @@ class CMainWnd : public QWidget {
   QWidget* Root() const { return root_; }
   QWidget* Control(QStringView name) const;
   ui::DevicePage* PageOf(int item) const;
-  ui::Language& Texts() { return language_; }
-  int Dpi() const { return dpi_; }
-  QSize ScreenSize() const { return screenSize_; }
+  ui::Language& MutableTexts() { return language_; }
   int LightControl() const { return lightControl_; }
   bool Awake() const { return awake_; }
   int LanguageIndex() const { return languageIndex_; }
@@ -114,9 +113,33 @@ class CMainWnd : public QWidget {
   void OnResume();
   // A second start asked to be shown.
   void OnActivateRequest();
+  // Another program asks this one to drive the lighting (1) or to leave it (0).
+  void OnLightControlRequest(int drive);
   void Shutdown();
 
+  // Window-level owners of panel events (the lighting synchronisation, the music lighting); the
+  // panels of the device pages get theirs first.
   void RegisterPanel(PanelKind kind, PanelHandler* handler) { panels_[kind] = handler; }
+
+  // ---- PanelHost ----
+  const ui::Language& Texts() const override { return language_; }
+  QSize ScreenSize() const override { return screenSize_; }
+  int Dpi() const override { return dpi_; }
+  int ShowMessage(const QString& key, int buttons, int number = -1) override;
+  std::optional<QString> AskOpenPath(const QString& filterName, const QString& pattern) override;
+  std::optional<QString> AskSavePath(const QString& filterName, const QString& pattern) override;
+  std::optional<uint32_t> PickColour(uint32_t initialArgb, bool multiColourAllowed) override;
+  void StartWindowTimer(int id, int ms) override { StartTimer(id, ms); }
+  int VisibleDeviceCount() const override;
+  void SyncSameMode(CTarvelUSBDevice& from) override;
+  ProfileList* ProfilesOf(const CTarvelUSBDevice& device) override;
+  // The lighting synchronisation's same-mode operation (set by its owner).
+  void SetSameModeHandler(std::function<void(CTarvelUSBDevice&)> handler) {
+    sameMode_ = std::move(handler);
+  }
+  // The file dialogs (tests answer them): save = true for the save dialog.
+  using FileAsker = std::function<std::optional<QString>(bool save, const QString& filter)>;
+  void SetFileAsker(FileAsker asker) { fileAsker_ = std::move(asker); }
   // The colour picker the sensitivity-stage buttons open; none when the user cancelled. Tests
   // and the colour picker dialog replace the default (the desktop's colour dialog).
   using ColourPicker = std::function<std::optional<uint32_t>(uint32_t initialArgb)>;
@@ -128,6 +151,8 @@ class CMainWnd : public QWidget {
  signals:
   // The window was shown for the first time (discovery's first scan is done).
   void firstShown();
+  // This program takes over the lighting (1, 1 at start) or the user switches it (1, on).
+  void lightControlAnnounced(int wParam, int lParam);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -171,7 +196,6 @@ class CMainWnd : public QWidget {
   void OnDesktopSettings(int which);
   void StepSelection(int direction);
   bool ToPanel(PanelKind kind, const ui::UiEvent& e);
-  int ShowMessage(const QString& key, int buttons);
 
   hid::HidBackend& backend_;
   Options options_;
@@ -197,6 +221,8 @@ class CMainWnd : public QWidget {
   std::map<int, QTimer*> timers_;
   std::map<PanelKind, PanelHandler*> panels_;
   ColourPicker colourPicker_;
+  FileAsker fileAsker_;
+  std::function<void(CTarvelUSBDevice&)> sameMode_;
   Launcher launcher_;
 
   QSize screenSize_;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CompanionBus.h"
 #include "app/DeviceFactory.h"
 #include "app/FontResource.h"
 #include "app/MainWindow.h"
@@ -158,11 +159,18 @@ int main(int argc, char** argv) {
     backend = hidraw.get();
   }
 
+  skarvel::app::CompanionBus companion;
   skarvel::app::CMainWnd::Options options;
   options.screenSize = args.screen;
   auto audio = skarvel::app::MakeAudioLibrary(args.demo);
   auto window = std::make_unique<skarvel::app::CMainWnd>(
       *backend, skarvel::app::MakeDeviceFactory(audio), options);
+  QObject::connect(&companion, &skarvel::app::CompanionBus::activateRequested, window.get(),
+                   [&window] { window->OnActivateRequest(); });
+  QObject::connect(&companion, &skarvel::app::CompanionBus::lightControlRequested, window.get(),
+                   [&window](int drive) { window->OnLightControlRequest(drive); });
+  QObject::connect(window.get(), &skarvel::app::CMainWnd::lightControlAnnounced, &companion,
+                   &skarvel::app::CompanionBus::Announce);
   if (!window->Initialise()) {
     std::fprintf(stderr, "skarvel: the skin's main layout cannot be loaded from %s\n",
                  (skarvel::ProgramDataDir() + "skin/").c_str());

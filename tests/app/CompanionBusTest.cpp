@@ -1,0 +1,279 @@
+// The companion programs' door: the identify block byte for byte, and the service end to end on a
+// private dbus-daemon, with the client on its own connection as a companion program would be.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/prctl.h>
+
+#include "app/CompanionBus.h"
+#include "platform/Diagnostics.h"
+
+namespace skarvel::app {
+namespace {
+
+constexpr int kSignalWaitMs = 10000;
+
+// Little-endian bytes of `values`, written out by hand so that the test does not share the
+// encoder it checks.
+QByteArray LittleEndianWords(const std::vector<uint32_t>& values) {
+  QByteArray bytes;
+  for (uint32_t v : values) {
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.append(static_cast<char>((v >> shift) & 0xFF));
+  }
+  return bytes;
+}
+
+TEST(CompanionIdentifyBlock, IsVersionThenEveryProductThenZeros) {
+  QByteArray expected = LittleEndianWords({
+      2, 3, 0, 2,         // application version
+      4,                  // device kinds
+      0x05AC, 0x024F, 2,  // mouse
+      0x320F, 0x5000, 1,  // keyboard
+      0x320F, 0x1004, 3,  // mouse pad
+      0x0C76, 0x1630, 7,  // headset
+  });
+  expected.append(QByteArray(1024 - expected.size(), '\0'));
+
+  const QByteArray block = CompanionBus::IdentifyBlock();
+  ASSERT_EQ(block.size(), 1024);
+  EXPECT_EQ(block.toHex().toStdString(), expected.toHex().toStdString());
+  // The mouse's vendor ID, low byte first.
+  EXPECT_EQ(static_cast<uint8_t>(block[20]), 0xAC);
+  EXPECT_EQ(static_cast<uint8_t>(block[21]), 0x05);
+}
+
+// Collects the diagnostic lines written while it lives.
+class DiagnosticLines {
+ public:
+  DiagnosticLines() : sink_([this](std::string_view line) { lines_.emplace_back(line); }) {}
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+  ScopedDiagnosticSink sink_;
+};
+
+TEST(CompanionBusWithoutBus, StaysInactiveAndSaysSoOnce) {
+  const QString name = QStringLiteral("skarvel-companion-no-bus");
+  {
+    DiagnosticLines diag;
+    QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/skarvel/bus"), name);
+    ASSERT_FALSE(none.isConnected());
+    CompanionBus companion(none, nullptr);
+    QSignalSpy announced(&companion, &CompanionBus::LightControlAnnounced);
+    companion.Announce(1, 1);
+
+    EXPECT_FALSE(companion.IsActive());
+    EXPECT_EQ(announced.count(), 0);
+    ASSERT_EQ(diag.Lines().size(), 1u);
+    EXPECT_NE(diag.Lines().front().find("no session bus"), std::string::npos);
+  }
+  QDBusConnection::disconnectFromBus(name);
+}
+
+// Receives the window's broadcast the way a companion program subscribes to it.
+class AnnounceListener : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<std::pair<int, int>> received;
+
+ signals:
+  void arrived();
+
+ public slots:
+  void OnAnnounced(int wParam, int lParam) {
+    received.emplace_back(wParam, lParam);
+    emit arrived();
+  }
+};
+
+// One dbus-daemon for the suite; every test opens its own named connections to it.
+class CompanionBusOnPrivateBus : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (program.isEmpty()) return;
+    daemon_ = new QProcess;
+    // A crashed test must not leave its daemon behind.
+    daemon_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    daemon_->start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                             QStringLiteral("--print-address")});
+    if (!daemon_->waitForStarted()) return;
+    while (!daemon_->canReadLine() && daemon_->waitForReadyRead(kSignalWaitMs)) {
+    }
+    address_ = QString::fromUtf8(daemon_->readLine()).trimmed();
+  }
+
+  static void TearDownTestSuite() {
+    if (daemon_ == nullptr) return;
+    daemon_->terminate();
+    daemon_->waitForFinished();
+    delete daemon_;
+    daemon_ = nullptr;
+    address_.clear();
+  }
+
+  void SetUp() override {
+    if (daemon_ == nullptr) GTEST_SKIP() << "dbus-daemon is not installed";
+    ASSERT_FALSE(address_.isEmpty()) << "the private dbus-daemon did not start: "
+                                     << daemon_->readAllStandardError().toStdString();
+  }
+
+  void TearDown() override {
+    for (const QString& name : connections_) QDBusConnection::disconnectFromBus(name);
+  }
+
+  QDBusConnection Connect(const QString& name) {
+    connections_.push_back(name);
+    QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
+    EXPECT_TRUE(bus.isConnected()) << name.toStdString();
+    return bus;
+  }
+
+  // Calls the window's interface and lets the event loop run meanwhile, because the served
+  // object lives on this very thread.
+  static QDBusMessage CallWindow(const QDBusConnection& client, const char* method,
+                                 const QList<QVariant>& arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(CompanionBus::kService), QLatin1String(CompanionBus::kPath),
+        QLatin1String(CompanionBus::kInterface), QLatin1String(method));
+    call.setArguments(arguments);
+    return client.call(call, QDBus::BlockWithGui);
+  }
+
+  static bool AnswersIdentify(const QDBusConnection& client) {
+    const QDBusMessage reply = CallWindow(client, "Identify");
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
+           reply.arguments().front().toByteArray() == CompanionBus::IdentifyBlock();
+  }
+
+  static QProcess* daemon_;
+  static QString address_;
+  std::vector<QString> connections_;
+};
+
+QProcess* CompanionBusOnPrivateBus::daemon_ = nullptr;
+QString CompanionBusOnPrivateBus::address_;
+
+TEST_F(CompanionBusOnPrivateBus, IdentifyAnswersTheBlockAsBytes) {
+  CompanionBus companion(Connect(QStringLiteral("window")), nullptr);
+  ASSERT_TRUE(companion.IsActive());
+  QDBusConnection client = Connect(QStringLiteral("companion"));
+
+  const QDBusMessage reply = CallWindow(client, "Identify");
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  EXPECT_EQ(reply.signature(), QStringLiteral("ay"));
+  ASSERT_EQ(reply.arguments().size(), 1);
+  const QByteArray block = reply.arguments().front().toByteArray();
+  EXPECT_EQ(block.size(), 1024);
+  EXPECT_EQ(block, CompanionBus::IdentifyBlock());
+}
+
+TEST_F(CompanionBusOnPrivateBus, ActivateAndLightControlRequestsReachTheWindow) {
+  CompanionBus companion(Connect(QStringLiteral("window")), nullptr);
+  ASSERT_TRUE(companion.IsActive());
+  QDBusConnection client = Connect(QStringLiteral("companion"));
+
+  QSignalSpy activated(&companion, &CompanionBus::activateRequested);
+  const QDBusMessage activateReply = CallWindow(client, "Activate");
+  EXPECT_EQ(activateReply.type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(activated.count(), 1);
+
+  struct Case {
+    int drive;
+    bool accepted;
+  };
+  const Case cases[] = {{0, true}, {1, true}, {2, false}, {-1, false}, {INT_MIN, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drive);
+    QSignalSpy requested(&companion, &CompanionBus::lightControlRequested);
+    const QDBusMessage reply = CallWindow(client, "RequestLightControl", {c.drive});
+    if (c.accepted) {
+      EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+      ASSERT_EQ(requested.count(), 1);
+      EXPECT_EQ(requested.front().front().toInt(), c.drive);
+    } else {
+      EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+      EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+      EXPECT_EQ(requested.count(), 0);
+    }
+  }
+}
+
+TEST_F(CompanionBusOnPrivateBus, AnnounceReachesASubscribedCompanion) {
+  CompanionBus companion(Connect(QStringLiteral("window")), nullptr);
+  ASSERT_TRUE(companion.IsActive());
+  QDBusConnection client = Connect(QStringLiteral("companion"));
+  AnnounceListener listener;
+  ASSERT_TRUE(client.connect(
+      QLatin1String(CompanionBus::kService), QLatin1String(CompanionBus::kPath),
+      QLatin1String(CompanionBus::kInterface), QStringLiteral("LightControlAnnounced"), &listener,
+      SLOT(OnAnnounced(int, int))));
+  // The daemon handles a connection's messages in order: once it answered this, the
+  // subscription above is in place.
+  ASSERT_TRUE(client.interface()->isServiceRegistered(QLatin1String(CompanionBus::kService)));
+
+  QSignalSpy arrived(&listener, &AnnounceListener::arrived);
+  companion.Announce(1, 1);
+  companion.Announce(1, 0);
+  while (listener.received.size() < 2 && arrived.wait(kSignalWaitMs)) {
+  }
+  const std::vector<std::pair<int, int>> expected = {{1, 1}, {1, 0}};
+  EXPECT_EQ(listener.received, expected);
+}
+
+TEST_F(CompanionBusOnPrivateBus, ASecondInstanceStaysInactiveAndLeavesTheFirstServing) {
+  QDBusConnection firstBus = Connect(QStringLiteral("first"));
+  QDBusConnection otherBus = Connect(QStringLiteral("other-process"));
+  QDBusConnection client = Connect(QStringLiteral("companion"));
+  auto first = std::make_unique<CompanionBus>(firstBus, nullptr);
+  ASSERT_TRUE(first->IsActive());
+
+  struct Case {
+    const char* what;
+    QDBusConnection bus;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"another process", otherBus, "another running instance"},
+      {"the same connection", firstBus, "already served"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      DiagnosticLines diag;
+      CompanionBus second(c.bus, nullptr);
+      EXPECT_FALSE(second.IsActive());
+      ASSERT_EQ(diag.Lines().size(), 1u);
+      EXPECT_NE(diag.Lines().front().find(c.reason), std::string::npos) << diag.Lines().front();
+    }
+    // The inactive one has gone without taking the first one's name or object with it.
+    EXPECT_TRUE(AnswersIdentify(client));
+  }
+
+  // When the first instance ends, the next one gets the name.
+  first.reset();
+  CompanionBus next(otherBus, nullptr);
+  EXPECT_TRUE(next.IsActive());
+  EXPECT_TRUE(AnswersIdentify(client));
+}
+
+}  // namespace
+}  // namespace skarvel::app
+
+#include "CompanionBusTest.moc"
