@@ -166,7 +166,8 @@ class EventPrinter {
         text << "profile " << kind << ": " << event.value;
         break;
       case Event::Type::kSelectorChanged:
-        // The window's selector follows these; shown and hidden already tell a script.
+      case Event::Type::kPageBuilt:
+        // The window's own business; shown and hidden already tell a script.
         return;
       case Event::Type::kActivated: {
         int connected = 0;

@@ -260,33 +260,55 @@ void DevicePage::SetKeyButtonState(int key, int state) {
 }
 
 // ---- panels ----
-// The panels read what the device shows them from here when they are bound to the page.
+
+void DevicePage::AddPanel(std::unique_ptr<DevicePanel> panel) {
+  if (!panel) return;
+  if (auto* light = dynamic_cast<LightPanelView*>(panel.get())) lightPanel_ = light;
+  if (auto* keys = dynamic_cast<KeyPanelView*>(panel.get())) keyPanel_ = keys;
+  panels_.push_back(std::move(panel));
+}
+
+void DevicePage::BindPanels(CTarvelUSBDevice& device) {
+  for (auto& panel : panels_) panel->Bind(device);
+}
+
+bool DevicePage::HandlePanelEvent(const UiEvent& event) {
+  for (auto& panel : panels_) {
+    if (panel->HandleEvent(event)) return true;
+  }
+  return false;
+}
 
 void DevicePage::ShowLightRecord(const LightInfoRecord& record) {
   lightRecord_ = record;
+  if (lightPanel_ != nullptr) lightPanel_->ShowLightRecord(record);
 }
 LightInfoRecord DevicePage::LightRecord() const {
-  return lightRecord_;
+  return lightPanel_ != nullptr ? lightPanel_->LightRecord() : lightRecord_;
 }
 void DevicePage::ShowAudioLightRecord(const AudioLightInfoRecord& record) {
   audioLightRecord_ = record;
+  if (lightPanel_ != nullptr) lightPanel_->ShowAudioLightRecord(record);
 }
 AudioLightInfoRecord DevicePage::AudioLightRecord() const {
-  return audioLightRecord_;
+  return lightPanel_ != nullptr ? lightPanel_->AudioLightRecord() : audioLightRecord_;
 }
 int DevicePage::SelectedCustomGroup() const {
-  return customGroup_;
+  return lightPanel_ != nullptr ? lightPanel_->SelectedCustomGroup() : -1;
 }
 void DevicePage::ShowLightLists(const DeviceLightLists& lists) {
   lightLists_ = lists;
+  if (lightPanel_ != nullptr) lightPanel_->ShowLightLists(lists);
 }
 void DevicePage::RefreshKeyList(const std::vector<KeyAssignmentEntry>& keys) {
   keyList_ = keys;
+  if (keyPanel_ != nullptr) keyPanel_->RefreshKeyList(keys);
 }
 void DevicePage::ShowKeyEntry(int key, const KeyAssignmentEntry& entry) {
   if (key >= 0 && static_cast<std::size_t>(key) < keyList_.size()) {
     keyList_[static_cast<std::size_t>(key)] = entry;
   }
+  if (keyPanel_ != nullptr) keyPanel_->ShowKeyEntry(key, entry);
 }
 
 void DevicePage::ShowPowerStatus(const std::array<uint8_t, 6>& status) {

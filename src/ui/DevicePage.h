@@ -29,6 +29,9 @@
 
 #include "devices/DeviceView.h"
 #include "lighting/LightLists.h"
+#include "ui/UiNotify.h"
+#include "ui/panels/PanelHost.h"
+#include "ui/panels/PanelViews.h"
 
 namespace skarvel::ui {
 
@@ -53,6 +56,16 @@ class DevicePage final : public QObject, public DeviceView {
 
   // Whether the page repaints its picture's lights (the window stops it while hidden).
   void SetPreviewActive(bool active);
+
+  // ---- the page's panels ----
+  // A panel of this page; a light or key setting panel also receives what the device shows on it.
+  void AddPanel(std::unique_ptr<DevicePanel> panel);
+  // The device object exists: every panel is bound to it.
+  void BindPanels(CTarvelUSBDevice& device);
+  // Hands an event to the page's panels; true when one of them handled it.
+  bool HandlePanelEvent(const UiEvent& event);
+  LightPanelView* LightPanel() const { return lightPanel_; }
+  KeyPanelView* KeyPanel() const { return keyPanel_; }
 
   // ---- DeviceView ----
   bool HasControl(std::string_view name) const override;
@@ -115,12 +128,16 @@ class DevicePage final : public QObject, public DeviceView {
   std::chrono::steady_clock::time_point lastPaint_{};
   QTimer paintTimer_;
 
+  std::vector<std::unique_ptr<DevicePanel>> panels_;
+  LightPanelView* lightPanel_ = nullptr;
+  KeyPanelView* keyPanel_ = nullptr;
+
+  // Kept for a page without the panel (what the device showed last).
   LightInfoRecord lightRecord_{};
   AudioLightInfoRecord audioLightRecord_{};
   DeviceLightLists lightLists_;
   std::vector<KeyAssignmentEntry> keyList_;
   int hasPowerIndicator_ = 0;
-  int customGroup_ = -1;  // chosen on the light panel
   // Queued work of another thread holds this to learn whether the page still exists.
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };

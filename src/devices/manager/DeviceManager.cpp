@@ -394,6 +394,7 @@ int DeviceManager::BuildDevicePage(int slot, int variant) {
 
   device.BindDeviceControls();
   items_.push_back(std::move(item));
+  Notify(DeviceEvent(Event::Type::kPageBuilt, *items_.back()));
   return 1;
 }
 

@@ -75,6 +75,7 @@ class DeviceManager {
       kProfileNumber,     // the device reported its current profile number (message 0x0D00)
       kActivated,         // the first scan is done (or a second instance asked)
       kSelectorChanged,   // an item was shown, hidden, selected or deselected (`item` is it)
+      kPageBuilt,         // a device object and its page were built (`item`, `device`)
     };
     Type type = Type::kActivated;
     int slot = -1;             // the interface events

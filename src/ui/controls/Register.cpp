@@ -3,6 +3,7 @@
 #include "ui/Skin.h"
 #include "ui/controls/AudioRecord.h"
 #include "ui/controls/CircleProgress.h"
+#include "ui/controls/ColorPalette.h"
 #include "ui/controls/DeviceKeyButton.h"
 #include "ui/controls/DeviceOption.h"
 #include "ui/controls/HandImgButton.h"
@@ -35,6 +36,7 @@ void RegisterCustomControls(SkinLoader& loader) {
   Register<CHandImgButtonUI>(loader);
   Register<CHandImgSelectButtonUI>(loader);
   Register<CAudioRecordUI>(loader);
+  Register<CColorPaletteUI>(loader);
 }
 
 }  // namespace skarvel::ui
