@@ -44,18 +44,33 @@ std::string SettingsFilePath() {
   return ConfigFolder() + std::string(kSettingsFileName);
 }
 
-int ReadLanguageIndex(const std::string& languageConfigPath) {
+int ReadLanguageIndex(const std::string& languageConfigPath, std::string_view systemLocale) {
   const JsonFileStore store;
   const Json::Value settings = store.ReadJson(SettingsFilePath());
   // A value that is not an integer is as good as none.
-  const int64_t id =
-      IntegerValue(json::Member(settings, kLanguageMember)).value_or(kDefaultLanguageId);
+  const std::optional<int64_t> stored = IntegerValue(json::Member(settings, kLanguageMember));
+  const int64_t id = stored.value_or(kDefaultLanguageId);
 
   const Json::Value list = json::Member(store.ReadJson(languageConfigPath), "Language");
   const Json::ArrayIndex count = json::Size(list);
   for (Json::ArrayIndex i = 0; i < count; ++i) {
     const auto elementId = IntegerValue(json::Member(json::Element(list, i), "Language_ID"));
     if (elementId && *elementId == id) return static_cast<int>(i);
+  }
+  // Nothing chosen yet and no default in the list: the desktop's language if the list has it
+  // ("zh_CN" exactly, else the same language), so that a first start speaks the user's language.
+  if (!stored && !systemLocale.empty()) {
+    const std::string_view language = systemLocale.substr(0, systemLocale.find('_'));
+    int sameLanguage = -1;
+    for (Json::ArrayIndex i = 0; i < count; ++i) {
+      const std::string name =
+          json::AsString(json::Member(json::Element(list, i), "Language_name"));
+      if (name == systemLocale) return static_cast<int>(i);
+      if (sameLanguage < 0 && name.substr(0, name.find('_')) == language) {
+        sameLanguage = static_cast<int>(i);
+      }
+    }
+    if (sameLanguage >= 0) return sameLanguage;
   }
   return 0;
 }

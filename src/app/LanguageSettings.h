@@ -43,7 +43,9 @@ std::string SettingsFilePath();
 // The language index to start with: the position of the first element of the list whose
 // "Language_ID" equals the stored id (kDefaultLanguageId when none is stored); 0 when the list
 // cannot be read or no element matches.
-int ReadLanguageIndex(const std::string& languageConfigPath);
+// Before any language was stored, a list without the default id gives the entry whose
+// "Language_name" is `systemLocale` ("en_US"), else the first of the same language ("en"), else 0.
+int ReadLanguageIndex(const std::string& languageConfigPath, std::string_view systemLocale = {});
 
 // Stores `id` as the chosen language, keeping every other member of the settings file. True when
 // the file was written; "写成功！" goes to the diagnostics then. A settings file that is not a

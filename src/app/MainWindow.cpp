@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -161,7 +162,8 @@ bool CMainWnd::Initialise() {
 
   hub_ = new ui::NotifyHub(this, [this](const ui::UiEvent& e) { Notify(e); });
   fonts_ = std::make_unique<FontTable>();
-  ApplyLanguage(ReadLanguageIndex(FactoryDataFolder() + "Language.config"));
+  ApplyLanguage(ReadLanguageIndex(FactoryDataFolder() + "Language.config",
+                                  QLocale::system().name().toStdString()));
 
   screenSize_ = options_.screenSize.value_or(QGuiApplication::primaryScreen() != nullptr
                                                  ? QGuiApplication::primaryScreen()->size()

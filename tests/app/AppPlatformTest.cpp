@@ -128,6 +128,37 @@ TEST(LanguageSettingsTest, ReadLanguageIndexFollowsTheStoredIdAndFallsBackToTheF
   }
 }
 
+TEST(LanguageSettingsTest, AFirstStartWithoutTheDefaultIdSpeaksTheDesktopsLanguage) {
+  const std::string list = R"({"Language":[{"Language_ID":2052,"Language_name":"zh_CN"},)"
+                           R"({"Language_ID":1033,"Language_name":"en_US"}]})";
+  const std::string list520 =
+      R"({"Language":[{"Language_ID":2052,"Language_name":"zh_CN"},)"
+      R"({"Language_ID":520,"Language_name":"en_US"},{"Language_ID":1,"Language_name":"de_DE"}]})";
+  struct Case {
+    const char* what;
+    std::optional<std::string> settings;
+    const std::string* list;
+    const char* locale;
+    int expected;
+  };
+  const Case cases[] = {
+      {"exact name", std::nullopt, &list, "en_US", 1},
+      {"same language", std::nullopt, &list, "en_GB", 1},
+      {"Chinese desktop", std::nullopt, &list, "zh_CN", 0},
+      {"a language the list lacks: the first", std::nullopt, &list, "fr_FR", 0},
+      {"a stored choice wins", R"({"LANGUAGE":2052})", &list, "en_US", 0},
+      {"the default id wins", std::nullopt, &list520, "de_DE", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedXdgHome home;
+    if (c.settings) WriteFile(SettingsFilePath(), *c.settings);
+    const fs::path listPath = home.dir() / "Language.config";
+    WriteFile(listPath, *c.list);
+    EXPECT_EQ(ReadLanguageIndex(listPath.string(), c.locale), c.expected);
+  }
+}
+
 TEST(LanguageSettingsTest, StoreLanguageIdKeepsTheOtherSettingsAndIsReadBack) {
   ScopedXdgHome home;
   WriteFile(SettingsFilePath(), R"({"LANGUAGE":2052,"skin":"blue","volume":[1,2]})");
