@@ -605,18 +605,12 @@ QString DialogFilter(const QString& filterName, const QString& pattern) {
 }
 }  // namespace
 
-std::optional<QString> CMainWnd::AskOpenPath(const QString& filterName, const QString& pattern) {
+std::optional<QString> CMainWnd::AskPath(bool save, const QString& filterName,
+                                         const QString& pattern) {
   const QString filter = DialogFilter(filterName, pattern);
-  if (fileAsker_) return fileAsker_(false, filter);
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
-  if (path.isEmpty()) return std::nullopt;
-  return path;
-}
-
-std::optional<QString> CMainWnd::AskSavePath(const QString& filterName, const QString& pattern) {
-  const QString filter = DialogFilter(filterName, pattern);
-  if (fileAsker_) return fileAsker_(true, filter);
-  const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+  if (fileAsker_) return fileAsker_(save, filter);
+  const QString path = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
+                            : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
   if (path.isEmpty()) return std::nullopt;
   return path;
 }

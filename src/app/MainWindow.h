@@ -126,8 +126,12 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   QSize ScreenSize() const override { return screenSize_; }
   int Dpi() const override { return dpi_; }
   int ShowMessage(const QString& key, int buttons, int number = -1) override;
-  std::optional<QString> AskOpenPath(const QString& filterName, const QString& pattern) override;
-  std::optional<QString> AskSavePath(const QString& filterName, const QString& pattern) override;
+  std::optional<QString> AskOpenPath(const QString& filterName, const QString& pattern) override {
+    return AskPath(false, filterName, pattern);
+  }
+  std::optional<QString> AskSavePath(const QString& filterName, const QString& pattern) override {
+    return AskPath(true, filterName, pattern);
+  }
   std::optional<uint32_t> PickColour(uint32_t initialArgb, bool multiColourAllowed) override;
   void StartWindowTimer(int id, int ms) override { StartTimer(id, ms); }
   int VisibleDeviceCount() const override;
@@ -182,6 +186,7 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void SetStatusReading(bool on);
   void ApplyFonts();
   void OnScreenChanged();
+  std::optional<QString> AskPath(bool save, const QString& filterName, const QString& pattern);
 
   // EventRouting.cpp
   void OnClick(const ui::UiEvent& e);
