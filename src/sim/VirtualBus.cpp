@@ -291,7 +291,10 @@ class BusCore {
         EmitLocked(*reply.node, reply.bytes);
         continue;
       }
-      lateWake.wait_until(lock, next->due);
+      // A copy: wait_until keeps reading its deadline while the lock is released, and a reply
+      // scheduled meanwhile may move the list's elements.
+      const BusClock::time_point due = next->due;
+      lateWake.wait_until(lock, due);
     }
     lateThreadRunning = false;
   }
