@@ -28,6 +28,7 @@ namespace {
 using sim::Attachment;
 using sim::Block;
 using sim::Product;
+using test::Click;
 using test::WaitFor;
 using test::WindowRig;
 
@@ -55,14 +56,6 @@ uint8_t MouseBlockByteNow(WindowRig& rig, std::size_t offset) {
 
 bool Shown(const QWidget* w) {
   return w != nullptr && !w->isHidden();
-}
-
-// Clicks a button where a user would: on a check box's or option's indicator, which is all of
-// the button that takes clicks when it has no text.
-void Click(QAbstractButton* button) {
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
-  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -2,6 +2,8 @@
 // data folders. Tests wait for conditions while Qt's loop runs (never for a fixed time).
 #pragma once
 
+#include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <cstdlib>
@@ -16,6 +18,14 @@
 #include "ui/MessageBox.h"
 
 namespace skarvel::test {
+
+// Clicks a button where a user would: on a check box's or option's indicator, which is all of
+// the button that takes clicks when it has no text.
+inline void Click(QAbstractButton* button) {
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
 
 inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   return QTest::qWaitFor(done, ms);

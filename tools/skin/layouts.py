@@ -467,9 +467,9 @@ def light_panel():
                      for i, c in enumerate(LIGHT_PRESETS)]
 
     def rgb_edits(prefix):
-        return H(label("color_r_text", style="muted"), edit(prefix + "R", 3, True, width=40),
-                 label("color_g_text", style="muted"), edit(prefix + "G", 3, True, width=40),
-                 label("color_b_text", style="muted"), edit(prefix + "B", 3, True, width=40), hspace(), spacing=4)
+        return H(label("color_r_text", style="muted"), edit(prefix + "R", 3, True, width=48),
+                 label("color_g_text", style="muted"), edit(prefix + "G", 3, True, width=48),
+                 label("color_b_text", style="muted"), edit(prefix + "B", 3, True, width=48), hspace(), spacing=4)
 
     colour_page = page(H(
         container("deng_color_layout", V(

@@ -396,8 +396,8 @@ TEXTS = {
     # ---- device names and phone types (tooltips set by the code)
     "kb_device_name_text": ("Keyboard", "键盘"),
     "ms_device_name_text": ("Mouse", "鼠标"),
-    "hard_mp_device_name_text": ("Mouse pad (hard)", "鼠标垫（硬垫）"),
-    "soft_mp_device_name_text": ("Mouse pad (cloth)", "鼠标垫（布垫）"),
+    "hard_mp_device_name_text": ("Mouse pad", "鼠标垫（硬垫）"),
+    "soft_mp_device_name_text": ("Cloth pad", "鼠标垫（布垫）"),
     "hd_device_name_text": ("Headset", "耳机"),
     "hub_device_name_text": ("Hub", "扩展坞"),
     "unknow_device_name_text": ("Unknown device", "未知设备"),

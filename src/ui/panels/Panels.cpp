@@ -3,13 +3,16 @@
 #include <memory>
 
 #include "ui/DevicePage.h"
+#include "ui/panels/KeySetPanel.h"
+#include "ui/panels/LightPanel.h"
+#include "ui/panels/ProfilePanel.h"
 
 namespace skarvel::ui {
 
 void AddPanels(DevicePage& page, DeviceKind kind, PanelHost& host) {
-  (void)page;
-  (void)kind;
-  (void)host;
+  page.AddPanel(MakeProfilePanel(page, kind, host));
+  page.AddPanel(MakeKeySetPanel(page, kind, host));
+  page.AddPanel(MakeLightPanel(page, kind, host));
 }
 
 }  // namespace skarvel::ui
