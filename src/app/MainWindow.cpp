@@ -26,6 +26,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/MessageSink.h"
 #include "ui/AboutWnd.h"
+#include "ui/ColourPicker.h"
 #include "ui/DevicePage.h"
 #include "ui/MessageBox.h"
 #include "ui/controls/DeviceOption.h"
@@ -81,10 +82,11 @@ CMainWnd::CMainWnd(hid::HidBackend& backend, DeviceFactory factory, Options opti
           this, [this] { PumpLoop(); }, Qt::QueuedConnection);
     }
   });
-  colourPicker_ = [this](uint32_t initial) -> std::optional<uint32_t> {
-    const QColor c = QColorDialog::getColor(QColor::fromRgb(initial), this);
-    if (!c.isValid()) return std::nullopt;
-    return c.rgb();
+  colourPicker_ = [this](uint32_t initial) {
+    return ui::PickColourWithDialog(this, initial, false, dpi_, &language_);
+  };
+  sameMode_ = [this](CTarvelUSBDevice& from) {
+    lightingSync_.SyncSameMode(from, screenSize_.width(), screenSize_.height());
   };
 }
 
@@ -174,6 +176,7 @@ bool CMainWnd::Initialise() {
   emit lightControlAnnounced(1, 1);
   manager_->Start();
   DiagLine("thread slot 0: discovery started");
+  lightingSync_.Start();
   StartTimer(kTimerScreen, 100);
   return true;
 }
@@ -312,8 +315,10 @@ void CMainWnd::SyncSelector() {
       powers->show();
     }
   }
-  // The light panels offer the same-mode button with two or more devices to share it.
+  // The light panels offer the same-mode button with two or more devices to share it; with
+  // fewer, no device stays synchronised.
   const bool sameModeAllowed = manager_->CountVisibleOptions().second >= 2;
+  lightingSync_.OnVisibleDevicesChanged(manager_->CountVisibleOptions().second);
   for (auto& [item, set] : pages_) {
     if (set.page != nullptr && set.page->LightPanel() != nullptr) {
       set.page->LightPanel()->SetSameModeAllowed(sameModeAllowed);
@@ -346,8 +351,9 @@ void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
       BringToFront();
       break;
     case Type::kPageBuilt:
-      if (auto* page = PageOf(event.item); page != nullptr && event.device != nullptr) {
-        page->BindPanels(*event.device);
+      if (event.device != nullptr) {
+        lightingSync_.AddDevice(manager_->KindAt(event.item), event.device);
+        if (auto* page = PageOf(event.item)) page->BindPanels(*event.device);
       }
       break;
     default:
@@ -527,12 +533,10 @@ void CMainWnd::OnTimer(int id) {
       ShowTrayMenu();
       break;
     case kTimerProfileApply:
-      if (auto it = panels_.find(PanelKind::kProfile); it != panels_.end()) {
-        it->second->HandlePanelEvent(
-            ui::UiEvent{QStringLiteral("timer"), Control(u"device_profile_combo"),
-                        QStringLiteral("device_profile_combo")},
-            CurrentDevice());
-      }
+      // The profile panel of the shown page applies the profile selected 400 ms ago.
+      ToPanel(PanelKind::kProfile,
+              ui::UiEvent{QStringLiteral("timer"), Control(u"device_profile_combo"),
+                          QStringLiteral("device_profile_combo")});
       break;
     default:
       break;
@@ -698,7 +702,9 @@ void CMainWnd::Shutdown() {
   shutDown_ = true;
   for (auto& [id, timer] : timers_) timer->stop();
   pumpTimer_.stop();
-  // Slot 0, discovery, then every device's threads; the manager waits up to 1000 ms for each.
+  // Slot 8, the synchronisation, then slot 0, discovery, and every device's threads; each is
+  // given up to 1000 ms.
+  lightingSync_.Stop();
   manager_->Shutdown();
   DiagLine("所有对象处于激发状态\n");
   if (tray_ != nullptr) tray_->hide();

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "app/LightingSync.h"
 #include "audio/AudioConfLib.h"
 #include "devices/DeviceView.h"
 #include "devices/manager/DeviceManager.h"
@@ -206,6 +207,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   Options options_;
   EventLoop loop_;
   std::unique_ptr<DeviceManager> manager_;
+  // Reads the manager's devices on its own thread: stopped before them, so declared after.
+  LightingSync lightingSync_;
   std::atomic<bool> pumpPosted_{false};
   QTimer pumpTimer_;
 

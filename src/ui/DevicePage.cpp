@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThread>
 
 #include "platform/Diagnostics.h"
 #include "ui/Language.h"
@@ -162,7 +163,14 @@ void DevicePage::SetColour(std::string_view name, uint32_t argb) {
 
 uint32_t DevicePage::GetColour(std::string_view name) const {
   QWidget* w = Find(name);
-  return w == nullptr ? 0 : w->property("bkcolor").toUInt();
+  if (w == nullptr) return 0;
+  // The code keeps a number; the skin writes the colour as text ("#AARRGGBB").
+  const QVariant value = w->property("bkcolor");
+  if (value.typeId() == QMetaType::QString) {
+    const QColor colour = QColor::fromString(value.toString());
+    return colour.isValid() ? colour.rgba() : 0;
+  }
+  return value.toUInt();
 }
 
 void DevicePage::SelectTab(std::string_view name, int page) {
@@ -321,7 +329,17 @@ void DevicePage::SetHasPowerIndicator(int hasPowerIndicator) {
   hasPowerIndicator_ = hasPowerIndicator;
 }
 
-void DevicePage::ReselectCurrentProfile() {}
+void DevicePage::ReselectCurrentProfile() {
+  // The device switched profiles on its own: the profile panel shows the list's choice again.
+  const auto reselect = [this] {
+    HandlePanelEvent(UiEvent{QStringLiteral("profilereselected"), nullptr, QString()});
+  };
+  if (QThread::currentThread() == thread()) {
+    reselect();
+  } else {
+    QMetaObject::invokeMethod(this, reselect, Qt::QueuedConnection);
+  }
+}
 
 void DevicePage::StartItemTimer(int id, int) {
   // The window's device list runs the selector item's timers; a page asked directly has no item.
