@@ -467,17 +467,7 @@ bool CLightControlUI::HandleEvent(const UiEvent& event) {
 
   if (t == QLatin1String("colorchanged")) {
     if (Is(n, kPalette)) {
-      const Rgb colour = RgbOfColour(PaletteColour());
-      LightApply(
-          [colour](LightInfoRecord& r) {
-            r.Red = colour.red;
-            r.Green = colour.green;
-            r.Blue = colour.blue;
-            r.MultiColor = 0;
-          },
-          true);
-      page_.SetSelected(kMultiColour, false, false);
-      ShowColour(colour.red, colour.green, colour.blue);
+      ApplyColour(RgbOfColour(PaletteColour()));
       return true;
     }
     if (Is(n, kAudioPalette)) {
@@ -495,18 +485,8 @@ bool CLightControlUI::HandleEvent(const UiEvent& event) {
 
   if (t == QLatin1String("click")) {
     if (HasIndexedName(n, kColourOptionPrefix)) {
-      const Rgb colour = RgbOfColour(
-          ButtonColour(event.sender != nullptr ? event.sender : Control(n.toStdString())));
-      LightApply(
-          [colour](LightInfoRecord& r) {
-            r.Red = colour.red;
-            r.Green = colour.green;
-            r.Blue = colour.blue;
-            r.MultiColor = 0;
-          },
-          true);
-      page_.SetSelected(kMultiColour, false, false);
-      ShowColour(colour.red, colour.green, colour.blue);
+      ApplyColour(RgbOfColour(
+          ButtonColour(event.sender != nullptr ? event.sender : Control(n.toStdString()))));
       return true;
     }
     if (HasIndexedName(n, kAudioColourOptionPrefix)) {
@@ -597,6 +577,19 @@ void CLightControlUI::OnCustomColouring(bool on) {
 }
 
 // ---- the flows ----
+
+void CLightControlUI::ApplyColour(const Rgb& colour) {
+  LightApply(
+      [colour](LightInfoRecord& r) {
+        r.Red = colour.red;
+        r.Green = colour.green;
+        r.Blue = colour.blue;
+        r.MultiColor = 0;
+      },
+      true);
+  page_.SetSelected(kMultiColour, false, false);
+  ShowColour(colour.red, colour.green, colour.blue);
+}
 
 void CLightControlUI::LightApply(const std::function<void(LightInfoRecord&)>& change,
                                  bool clearHold) {

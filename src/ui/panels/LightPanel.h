@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "devices/catalogue/Catalogue.h"
+#include "lighting/LightColour.h"
 #include "lighting/LightLists.h"
 #include "profiles/ProfileRecords.h"
 #include "ui/panels/PanelHost.h"
@@ -92,6 +93,8 @@ class CLightControlUI final : public DevicePanel, public LightPanelView {
 
   // The flows of the events.
   void LightApply(const std::function<void(LightInfoRecord&)>& change, bool clearHold);
+  // A single colour picked (palette or preset): light-apply with it, multi-colour off, shown.
+  void ApplyColour(const Rgb& colour);
   void AudioApply(bool readColour, const std::function<void(AudioLightInfoRecord&)>& change);
   void OnColourEdit(int component);
   void OnAudioColourEdit(int component);
