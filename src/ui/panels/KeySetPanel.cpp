@@ -320,6 +320,10 @@ CKeySetControlUI::CKeySetControlUI(DevicePage& page, PanelHost& host) : page_(pa
     keyEdit_->setContextMenuPolicy(Qt::NoContextMenu);
     keyEdit_->setAcceptDrops(false);
     keyEdit_->installEventFilter(this);
+    // Compared as a plain object: while the edit is being destroyed it is no QLineEdit any more,
+    // and the filter still sees its last events.
+    keyEditObject_ = keyEdit_.data();
+    connect(keyEdit_, &QObject::destroyed, this, [this] { keyEditObject_ = nullptr; });
   }
   SetDeviceType(0);
 }
@@ -660,7 +664,9 @@ void CKeySetControlUI::WriteToDevice() {
 }
 
 bool CKeySetControlUI::eventFilter(QObject* watched, QEvent* event) {
-  if (keyEdit_ == nullptr || watched != keyEdit_) return QObject::eventFilter(watched, event);
+  if (keyEditObject_ == nullptr || watched != keyEditObject_) {
+    return QObject::eventFilter(watched, event);
+  }
   switch (event->type()) {
     case QEvent::ShortcutOverride:
       // Every key belongs to the capture: no shortcut of the window may take it.

@@ -157,6 +157,7 @@ class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPan
   QPointer<QLineEdit> fireIntervalEdit_;
   QPointer<QLineEdit> fireCountEdit_;
   QPointer<QLineEdit> keyEdit_;
+  const QObject* keyEditObject_ = nullptr;  // the filtered edit, for comparing only
   std::array<QPointer<QAbstractButton>, 5> modifierOptions_;
   QPointer<QComboBox> mediaCombo_;
   QPointer<QComboBox> systemCombo_;
