@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <algorithm>
 
 #include "ui/Skin.h"
@@ -119,9 +121,38 @@ const QPixmap& CDeviceKeyButtonUI::KeySetPicture(const QSize& pixels) {
   return keySet_.pixmap;
 }
 
-void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
-  QPushButton::paintEvent(event);
+void CDeviceKeyButtonUI::PaintButton(QPainter& painter) {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = size() * ratio;
+  const int state = static_cast<int>(option.state);
+  if (button_.isNull() || buttonSize_ != pixels || buttonState_ != state ||
+      buttonText_ != option.text) {
+    buttonSize_ = pixels;
+    buttonState_ = state;
+    buttonText_ = option.text;
+    button_ = QPixmap(pixels);
+    button_.setDevicePixelRatio(ratio);
+    button_.fill(Qt::transparent);
+    QPainter p(&button_);
+    style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
+  }
+  painter.drawPixmap(0, 0, button_);
+}
+
+void CDeviceKeyButtonUI::changeEvent(QEvent* event) {
+  // A new style sheet, palette or font changes the look the cache holds.
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange ||
+      event->type() == QEvent::FontChange) {
+    button_ = QPixmap();
+  }
+  QPushButton::changeEvent(event);
+}
+
+void CDeviceKeyButtonUI::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  PaintButton(painter);
   const QSize pixels = PixelSize(this);
 
   if (overlayOn_ && overlayAlpha_ > 0 && !lightImage_.isEmpty()) {

@@ -68,9 +68,14 @@ class CDeviceKeyButtonUI : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  // The button's own look (its style sheet), drawn once per size and state: the light overlay
+  // changes with every lighting step, the button underneath does not.
+  void PaintButton(QPainter& painter);
+
   struct ScaledPicture {
     QString name;
     uint32_t colour = 0;
@@ -89,6 +94,10 @@ class CDeviceKeyButtonUI : public QPushButton {
   bool selected_ = false;
   ScaledPicture tinted_, keySet_;
   QString maskName_;
+  QPixmap button_;
+  QSize buttonSize_;
+  int buttonState_ = -1;
+  QString buttonText_;
   QPixmap scaledMask_;  // "lightimage" at the button's size
 };
 
