@@ -160,10 +160,9 @@ constexpr OptionTab kOptionTabs[] = {
 };
 
 // The recoil panel's and the headset panel's events only count on their own device kinds.
-bool PanelAccepts(PanelKind panel, const CTarvelUSBDevice* device) {
-  if (device == nullptr) return panel == PanelKind::kMusicLight || panel == PanelKind::kLightSync;
-  if (panel == PanelKind::kRecoil) return device->Kind() == DeviceTypeCode::MouseWired;
-  if (panel == PanelKind::kHeadsetAudio) return device->Kind() == DeviceTypeCode::Headset;
+bool PanelAccepts(PanelKind panel, const CTarvelUSBDevice& device) {
+  if (panel == PanelKind::kRecoil) return device.Kind() == DeviceTypeCode::MouseWired;
+  if (panel == PanelKind::kHeadsetAudio) return device.Kind() == DeviceTypeCode::Headset;
   return true;
 }
 
@@ -255,18 +254,12 @@ void CMainWnd::Notify(const ui::UiEvent& e) {
   }
 }
 
-bool CMainWnd::ToPanel(PanelKind kind, const ui::UiEvent& e) {
+void CMainWnd::ToPanel(PanelKind kind, const ui::UiEvent& e) {
+  // The panels of the shown device's page own their controls' events; without a device they
+  // do nothing.
   CTarvelUSBDevice* device = CurrentDevice();
-  if (!PanelAccepts(kind, device)) return true;
-  // The panels of the shown device's page first; then the window's own owners.
-  if (device != nullptr) {
-    if (ui::DevicePage* page = PageOf(manager_->ItemOf(device))) {
-      if (page->HandlePanelEvent(e)) return true;
-    }
-  }
-  const auto it = panels_.find(kind);
-  if (it != panels_.end() && it->second != nullptr) it->second->HandlePanelEvent(e, device);
-  return true;
+  if (device == nullptr || !PanelAccepts(kind, *device)) return;
+  if (ui::DevicePage* page = PageOf(manager_->ItemOf(device))) page->HandlePanelEvent(e);
 }
 
 // ---- clicks ----
@@ -397,34 +390,30 @@ void CMainWnd::OnStageColour(int stage) {
 }
 
 void CMainWnd::OnDesktopSettings(int which) {
-  // The desktop's own keyboard (0) and mouse (1) settings, whichever desktop is running.
+  // The desktop's own keyboard (0) and mouse (1) settings, whichever desktop is running: one row
+  // per settings page a desktop offers.
   struct Candidate {
+    int which;
     const char* program;
-    const char* keyboard;
-    const char* mouse;
+    const char* argument;  // empty: none
   };
   static constexpr Candidate kCandidates[] = {
-      {"gnome-control-center", "keyboard", "mouse"},
-      {"systemsettings", "kcm_keyboard", "kcm_mouse"},
-      {"xfce4-keyboard-settings", "", ""},
-      {"xfce4-mouse-settings", "", ""},
-      {"mate-keyboard-properties", "", ""},
-      {"mate-mouse-properties", "", ""},
+      {0, "gnome-control-center", "keyboard"}, {1, "gnome-control-center", "mouse"},
+      {0, "systemsettings", "kcm_keyboard"},   {1, "systemsettings", "kcm_mouse"},
+      {0, "xfce4-keyboard-settings", ""},      {1, "xfce4-mouse-settings", ""},
+      {0, "mate-keyboard-properties", ""},     {1, "mate-mouse-properties", ""},
   };
-  if (which != 0 && which != 1) return;
   for (const Candidate& c : kCandidates) {
+    if (c.which != which) continue;
     const QString program = QString::fromLatin1(c.program);
-    const bool keyboardOnly = program.contains(QLatin1String("keyboard"));
-    const bool mouseOnly = program.contains(QLatin1String("mouse"));
-    if ((which == 0 && mouseOnly) || (which == 1 && keyboardOnly)) continue;
-    if (QStandardPaths::findExecutable(program).isEmpty() && !launcher_) continue;
-    const char* argument = which == 0 ? c.keyboard : c.mouse;
+    if (!launcher_ && QStandardPaths::findExecutable(program).isEmpty()) continue;
     QStringList arguments;
-    if (*argument != '\0') arguments << QString::fromLatin1(argument);
+    if (*c.argument != '\0') arguments << QString::fromLatin1(c.argument);
     const bool started =
         launcher_ ? launcher_(program, arguments) : QProcess::startDetached(program, arguments);
     if (started) return;
   }
+  if (which != 0 && which != 1) return;
   DiagLine("no desktop settings program found for the " +
            std::string(which == 0 ? "keyboard" : "mouse"));
 }

@@ -59,13 +59,13 @@ bool IsDeviceMessage(uint32_t message) {
 }  // namespace
 
 CMainWnd::CMainWnd(hid::HidBackend& backend, DeviceFactory factory, Options options)
-    : backend_(backend), options_(std::move(options)) {
+    : options_(std::move(options)) {
   setWindowTitle(QString::fromUtf8(kTitle));
   setObjectName(QStringLiteral("MainWnd"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose, false);
   ui::RegisterCustomControls(loader_);
-  manager_ = std::make_unique<DeviceManager>(backend_, loop_, std::move(factory), options_.manager);
+  manager_ = std::make_unique<DeviceManager>(backend, loop_, std::move(factory), options_.manager);
   manager_->SetViewProvider([this](DeviceKind kind) { return MakePage(kind); });
   manager_->SetEventObserver([this](const DeviceManager::Event& e) { OnDeviceEvent(e); });
   loop_.SetHandler(
@@ -341,9 +341,8 @@ void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
       // recording on its page ends (the macro panel removes the hooks and enables the page).
       if (event.item >= 0 && event.item == shownItem_) {
         CloseChildWindows();
-        if (auto it = panels_.find(PanelKind::kMacro); it != panels_.end() && it->second) {
-          it->second->HandlePanelEvent(
-              ui::UiEvent{QStringLiteral("devicelost"), nullptr, QString()}, event.device);
+        if (auto* page = PageOf(event.item)) {
+          page->HandlePanelEvent(ui::UiEvent{QStringLiteral("devicelost"), nullptr, QString()});
         }
       }
       break;
@@ -447,7 +446,6 @@ void CMainWnd::SetLightControl(int on) {
 }
 
 void CMainWnd::SetWindowActive(bool on) {
-  windowActive_ = on;
   for (int i = 0; i < manager_->ItemCount(); ++i) {
     if (manager_->KindAt(i) != DeviceKind::Headset) manager_->DeviceAt(i)->SetWindowActive(on);
   }

@@ -44,7 +44,7 @@ namespace skarvel::app {
 
 class FontTable;
 
-// The panels' events reach their owners through this (the panels register themselves).
+// The panel family a control's event belongs to (the routing tables of EventRouting.cpp).
 enum class PanelKind {
   kProfile,
   kKeySetting,
@@ -56,12 +56,6 @@ enum class PanelKind {
   kHeadsetAudio,
   kMusicLight,
   kLightSync,
-};
-class PanelHandler {
- public:
-  virtual ~PanelHandler() = default;
-  // The event of one of the panel's controls, with the current device (none: no device shown).
-  virtual void HandlePanelEvent(const ui::UiEvent& event, CTarvelUSBDevice* device) = 0;
 };
 
 class CMainWnd : public QWidget, public ui::PanelHost {
@@ -91,7 +85,6 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   QWidget* Root() const { return root_; }
   QWidget* Control(QStringView name) const;
   ui::DevicePage* PageOf(int item) const;
-  ui::Language& MutableTexts() { return language_; }
   int LightControl() const { return lightControl_; }
   bool Awake() const { return awake_; }
   int LanguageIndex() const { return languageIndex_; }
@@ -117,10 +110,6 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   // Another program asks this one to drive the lighting (1) or to leave it (0).
   void OnLightControlRequest(int drive);
   void Shutdown();
-
-  // Window-level owners of panel events (the lighting synchronisation, the music lighting); the
-  // panels of the device pages get theirs first.
-  void RegisterPanel(PanelKind kind, PanelHandler* handler) { panels_[kind] = handler; }
 
   // ---- PanelHost ----
   const ui::Language& Texts() const override { return language_; }
@@ -201,9 +190,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void OnFactoryReset();
   void OnDesktopSettings(int which);
   void StepSelection(int direction);
-  bool ToPanel(PanelKind kind, const ui::UiEvent& e);
+  void ToPanel(PanelKind kind, const ui::UiEvent& e);
 
-  hid::HidBackend& backend_;
   Options options_;
   EventLoop loop_;
   std::unique_ptr<DeviceManager> manager_;
@@ -227,7 +215,6 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   QPointer<ui::CAboutWnd> aboutWindow_;
   bool colourWindowOpen_ = false;
   std::map<int, QTimer*> timers_;
-  std::map<PanelKind, PanelHandler*> panels_;
   ColourPicker colourPicker_;
   FileAsker fileAsker_;
   std::function<void(CTarvelUSBDevice&)> sameMode_;
@@ -237,7 +224,6 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   int dpi_ = 96;
   int languageIndex_ = -1;
   int lightControl_ = 1;
-  bool windowActive_ = false;
   bool activated_ = false;  // the window is the active one
   int shownItem_ = -1;      // the item whose page is shown
   bool awake_ = true;

@@ -287,35 +287,30 @@ bool DevicePage::HandlePanelEvent(const UiEvent& event) {
   return false;
 }
 
+// A page without the panel shows nothing and reads back the neutral values, as for a missing
+// control.
 void DevicePage::ShowLightRecord(const LightInfoRecord& record) {
-  lightRecord_ = record;
   if (lightPanel_ != nullptr) lightPanel_->ShowLightRecord(record);
 }
 LightInfoRecord DevicePage::LightRecord() const {
-  return lightPanel_ != nullptr ? lightPanel_->LightRecord() : lightRecord_;
+  return lightPanel_ != nullptr ? lightPanel_->LightRecord() : LightInfoRecord{};
 }
 void DevicePage::ShowAudioLightRecord(const AudioLightInfoRecord& record) {
-  audioLightRecord_ = record;
   if (lightPanel_ != nullptr) lightPanel_->ShowAudioLightRecord(record);
 }
 AudioLightInfoRecord DevicePage::AudioLightRecord() const {
-  return lightPanel_ != nullptr ? lightPanel_->AudioLightRecord() : audioLightRecord_;
+  return lightPanel_ != nullptr ? lightPanel_->AudioLightRecord() : AudioLightInfoRecord{};
 }
 int DevicePage::SelectedCustomGroup() const {
   return lightPanel_ != nullptr ? lightPanel_->SelectedCustomGroup() : -1;
 }
 void DevicePage::ShowLightLists(const DeviceLightLists& lists) {
-  lightLists_ = lists;
   if (lightPanel_ != nullptr) lightPanel_->ShowLightLists(lists);
 }
 void DevicePage::RefreshKeyList(const std::vector<KeyAssignmentEntry>& keys) {
-  keyList_ = keys;
   if (keyPanel_ != nullptr) keyPanel_->RefreshKeyList(keys);
 }
 void DevicePage::ShowKeyEntry(int key, const KeyAssignmentEntry& entry) {
-  if (key >= 0 && static_cast<std::size_t>(key) < keyList_.size()) {
-    keyList_[static_cast<std::size_t>(key)] = entry;
-  }
   if (keyPanel_ != nullptr) keyPanel_->ShowKeyEntry(key, entry);
 }
 
@@ -325,9 +320,8 @@ void DevicePage::ShowPowerStatus(const std::array<uint8_t, 6>& status) {
   }
 }
 
-void DevicePage::SetHasPowerIndicator(int hasPowerIndicator) {
-  hasPowerIndicator_ = hasPowerIndicator;
-}
+// The window shows or hides the power indicator from the device's own flag.
+void DevicePage::SetHasPowerIndicator(int) {}
 
 void DevicePage::ReselectCurrentProfile() {
   // The device switched profiles on its own: the profile panel shows the list's choice again.

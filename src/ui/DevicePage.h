@@ -100,11 +100,6 @@ class DevicePage final : public QObject, public DeviceView {
   void StartItemTimer(int id, int ms) override;
   void RunOnUiThread(std::function<void()> task) override;
 
-  // What the panels were last given (the panels read them when they are shown).
-  const std::vector<KeyAssignmentEntry>& KeyList() const { return keyList_; }
-  const DeviceLightLists& LightLists() const { return lightLists_; }
-  int HasPowerIndicatorFlag() const { return hasPowerIndicator_; }
-
  private:
   // On the UI thread: paints now, or when the frame interval since the last paint has passed.
   void SchedulePaint();
@@ -132,12 +127,6 @@ class DevicePage final : public QObject, public DeviceView {
   LightPanelView* lightPanel_ = nullptr;
   KeyPanelView* keyPanel_ = nullptr;
 
-  // Kept for a page without the panel (what the device showed last).
-  LightInfoRecord lightRecord_{};
-  AudioLightInfoRecord audioLightRecord_{};
-  DeviceLightLists lightLists_;
-  std::vector<KeyAssignmentEntry> keyList_;
-  int hasPowerIndicator_ = 0;
   // Queued work of another thread holds this to learn whether the page still exists.
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
