@@ -7,15 +7,20 @@ SANITIZE   ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-# Every Debian package the build, the tests and the benchmarks need.
+# Every Debian package the build, the tests, the benchmarks and the package need, installed
+# without their Recommends. `make check-deps` proves the list against what the build reads.
+# Qt's UiTools needs the OpenGL widgets' CMake files, which only a Recommends of qt6-base-dev
+# brings in.
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
   libjsoncpp-dev libudev-dev libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  qt6-base-dev qt6-tools-dev qt6-qpa-plugins \
-  fonts-wqy-microhei fonts-dejavu-core fonts-noto-ui-core fonts-noto-cjk dbus-daemon
+  qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-qpa-plugins \
+  fonts-wqy-microhei fonts-dejavu-core fonts-noto-ui-core fonts-noto-cjk dbus-daemon \
+  strace dpkg-dev file desktop-file-utils appstream groff-base
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps configure build test test-sanitize run bench clean install-udev-rule
+.PHONY: all deps configure build test test-sanitize run bench clean install-udev-rule \
+  check-deps package test-package
 
 all: build
 
@@ -52,9 +57,25 @@ run: build
 bench: build
 	bench/run-benchmarks $(BUILD)
 
+# Fails, naming the package, when the build reads a file of a package DEB_PACKAGES does not
+# bring in (a fresh machine would not have it).
+check-deps: build
+	tools/check-deps collect . $(BUILD) $(BUILD)/check-deps-files.txt
+	tools/check-deps verify $(BUILD)/check-deps-files.txt $(DEB_PACKAGES)
+
+# A Debian package of the programs and their data: skarvel_<version>_<arch>.deb, here.
+package: build
+	rm -f $(BUILD)/skarvel_*.deb
+	cd $(BUILD) && cpack -G DEB
+	cp $(BUILD)/skarvel_*.deb .
+
+# The package, unpacked into a scratch root, runs and validates with no build tree around.
+test-package: package
+	tests/packaging/package-test $$(ls $(BUILD)/skarvel_*.deb)
+
 install-udev-rule:
 	$(SUDO) install -m 0644 packaging/70-skarvel.rules /etc/udev/rules.d/70-skarvel.rules
 	$(SUDO) udevadm control --reload-rules && $(SUDO) udevadm trigger --subsystem-match=hidraw
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize skarvel_*.deb
