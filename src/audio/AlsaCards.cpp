@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "audio/AudioProperties.h"
+#include "platform/Hex.h"
 
 namespace skarvel::audio::alsa {
 namespace {
@@ -27,25 +28,6 @@ bool IsDigit(char c) {
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ParseHex16(std::string_view text, uint16_t& out) {
-  if (text.size() != 4) return false;
-  unsigned value = 0;
-  for (char c : text) {
-    const int digit = HexDigit(c);
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<unsigned>(digit);
-  }
-  out = static_cast<uint16_t>(value);
-  return true;
 }
 
 char Lower(char c) {
@@ -111,11 +93,10 @@ constexpr RouteRow kRoutes[] = {
 std::optional<UsbId> ParseUsbId(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   if (text.size() != 9 || text[4] != ':') return std::nullopt;
-  UsbId id;
-  if (!ParseHex16(text.substr(0, 4), id.vendor) || !ParseHex16(text.substr(5, 4), id.product)) {
-    return std::nullopt;
-  }
-  return id;
+  const auto vendor = hex::Parse(text.substr(0, 4));
+  const auto product = hex::Parse(text.substr(5, 4));
+  if (!vendor || !product) return std::nullopt;
+  return UsbId{static_cast<uint16_t>(*vendor), static_cast<uint16_t>(*product)};
 }
 
 std::optional<UsbId> ReadCardUsbId(const fs::path& procRoot, int number) {

@@ -2,15 +2,16 @@
 
 #include <json/json.h>
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 #include <ostream>
+#include <string_view>
 
 #include "cli/CliSession.h"
 #include "cli/Verbs.h"
 #include "devices/catalogue/Catalogue.h"
 #include "devices/catalogue/Discovery.h"
+#include "platform/Hex.h"
 
 namespace skarvel::cli {
 namespace {
@@ -179,21 +180,19 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
 }  // namespace
 
 bool ParseNumber(const std::string& text, long long& value) {
-  if (text.empty()) return false;
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const bool negative = !hex && text[0] == '-';
-  const std::string digits = hex ? text.substr(2) : text.substr(negative ? 1 : 0);
-  if (digits.empty()) return false;
-  for (char c : digits) {
-    if (hex ? !std::isxdigit(static_cast<unsigned char>(c))
-            : !std::isdigit(static_cast<unsigned char>(c))) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const auto parsed = hex::Parse(std::string_view(text).substr(2));
+    if (!parsed || *parsed > static_cast<uint64_t>(std::numeric_limits<long long>::max())) {
       return false;
     }
+    value = static_cast<long long>(*parsed);
+    return true;
   }
-  errno = 0;
-  char* end = nullptr;
-  const long long parsed = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
-  if (errno != 0 || end == nullptr || *end != '\0') return false;
+  // Decimal, with an optional minus sign and nothing else.
+  long long parsed = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, parsed, 10);
+  if (text.empty() || error != std::errc() || stop != end) return false;
   value = parsed;
   return true;
 }

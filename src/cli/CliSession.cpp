@@ -11,6 +11,7 @@
 #include "cli/DemoAudioState.h"
 #include "cli/TraceFile.h"
 #include "hid/LinuxHidBackend.h"
+#include "platform/Hex.h"
 #include "profiles/JsonFileStore.h"
 #include "sim/VirtualBus.h"
 
@@ -74,9 +75,7 @@ std::string OneLineJson(const Json::Value& value) {
 }
 
 std::string Hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", value & 0xFFFF);
-  return text;
+  return hex::Format(value, 4);
 }
 
 // ---- session ----

@@ -8,6 +8,7 @@
 #include "cli/Verbs.h"
 #include "lighting/LightColour.h"
 #include "platform/DataPaths.h"
+#include "platform/Hex.h"
 
 namespace skarvel::cli {
 namespace {
@@ -67,9 +68,7 @@ std::string LightText(const LightInfoRecord& light) {
 }
 
 std::string Hex2(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", value & 0xFF);
-  return text;
+  return "0x" + hex::Format(value, 2);
 }
 
 void DescribeKeys(const std::vector<KeyAssignmentEntry>& keys, DeviceSettingsView& view) {

@@ -1,5 +1,7 @@
 #include "cli/TraceFile.h"
 
+#include "platform/Hex.h"
+
 namespace skarvel::cli {
 
 TraceFile::TraceFile(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
@@ -9,14 +11,8 @@ TraceFile::~TraceFile() {
 }
 
 std::string TraceFile::FormatLine(bool sent, const uint8_t* report, std::size_t length) {
-  static const char kHex[] = "0123456789abcdef";
   std::string line = sent ? "TX" : "RX";
-  line.reserve(2 + length * 3);
-  for (std::size_t i = 0; i < length; ++i) {
-    line += ' ';
-    line += kHex[report[i] >> 4];
-    line += kHex[report[i] & 0x0F];
-  }
+  if (length > 0) line += ' ' + hex::FormatBytes({report, length}, " ");
   return line;
 }
 

@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <ostream>
+
+#include "platform/Hex.h"
 
 namespace skarvel::cli {
 namespace {
@@ -76,14 +79,6 @@ constexpr DeviceVerb kVerbs[] = {
      EqVerb},
 };
 
-bool AllHex(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 unsigned BitOf(DeviceKind kind) {
@@ -156,15 +151,15 @@ bool ArgColour(const std::string& word, uint32_t& rgb) {
   } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     digits = digits.substr(2);
   }
-  if (digits.size() != 6 || !AllHex(digits)) return false;
-  rgb = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+  const auto value = digits.size() == 6 ? hex::Parse(digits) : std::nullopt;
+  if (!value) return false;
+  rgb = static_cast<uint32_t>(*value);
   return true;
 }
 
 std::string ColourText(uint8_t red, uint8_t green, uint8_t blue) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x%02x%02x", red, green, blue);
-  return text;
+  const uint8_t bytes[] = {red, green, blue};
+  return hex::FormatBytes(bytes);
 }
 
 std::string ColourText(uint32_t rgb) {

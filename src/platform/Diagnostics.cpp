@@ -1,5 +1,7 @@
 #include "platform/Diagnostics.h"
 
+#include "platform/Hex.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,7 +35,6 @@ bool DiagEnabled() {
 std::string FormatFrameLine(const uint8_t* bytes, std::size_t length) {
   std::string line;
   const std::size_t count = length < 32 ? length : 32;
-  char hex[4];
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) {
       if (i % 4 != 0) {
@@ -42,8 +43,7 @@ std::string FormatFrameLine(const uint8_t* bytes, std::size_t length) {
         line += (i <= 12) ? "   " : "  ";
       }
     }
-    std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
-    line += hex;
+    hex::AppendByte(line, bytes[i]);
   }
   return line;
 }

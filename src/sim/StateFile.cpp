@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Hex.h"
+
 namespace skarvel::sim {
 
 namespace {
@@ -29,37 +31,12 @@ constexpr StoredBlock kStoredBlocks[] = {
 constexpr const char* kHeadsetLedsKey = "headsetLeds";
 constexpr std::size_t kHeadsetLedBytes = 2 * kHeadsetLedCount * 3;
 
-std::string ToHex(const uint8_t* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    text.push_back(kDigits[bytes[i] >> 4]);
-    text.push_back(kDigits[bytes[i] & 0x0F]);
-  }
-  return text;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The bytes of a hexadecimal string of exactly `size` bytes; nothing for any other string.
 std::optional<std::vector<uint8_t>> FromHex(const Json::Value& value, std::size_t size) {
   if (!value.isString()) return std::nullopt;
   const std::string text = value.asString();
   if (text.size() != size * 2) return std::nullopt;
-  std::vector<uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    const int high = HexDigit(text[2 * i]);
-    const int low = HexDigit(text[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[i] = static_cast<uint8_t>(high << 4 | low);
-  }
-  return bytes;
+  return hex::ParseBytes(text);
 }
 
 std::vector<uint8_t> LedBytes(const HeadsetLedZones& zones) {
@@ -109,11 +86,11 @@ std::string EncodeState(const MemorySet& memory) {
     Json::Value stored(Json::objectValue);
     for (const StoredBlock& b : kStoredBlocks) {
       const std::vector<uint8_t>& bytes = m[b.block];
-      if (!bytes.empty()) stored[b.key] = ToHex(bytes.data(), bytes.size());
+      if (!bytes.empty()) stored[b.key] = hex::FormatBytes(bytes);
     }
     if (product == Product::Headset) {
       const std::vector<uint8_t> leds = LedBytes(m.headsetLeds);
-      stored[kHeadsetLedsKey] = ToHex(leds.data(), leds.size());
+      stored[kHeadsetLedsKey] = hex::FormatBytes(leds);
     }
     root[kProductKeys[IndexOf(product)]] = std::move(stored);
   }
