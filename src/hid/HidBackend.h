@@ -101,13 +101,4 @@ class HidBackend {
   std::shared_ptr<ReportTrace> trace_;
 };
 
-// The interface path of one collection: node + "&vid_...&pid_...&mi_NN" (+ "&colNN" when the
-// interface has more than one collection; collectionNumber is 1-based).
-std::string MakeInterfacePath(const std::string& node, uint16_t vendorId, uint16_t productId,
-                              uint16_t interfaceNumber, uint16_t collectionNumber,
-                              std::size_t collectionCount);
-
-// The node part of an interface path (everything before the first '&').
-std::string NodeOfPath(const std::string& path);
-
 }  // namespace skarvel::hid

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "devices/catalogue/Catalogue.h"
+#include "hid/InterfacePath.h"
 
 namespace skarvel {
 
@@ -130,8 +130,9 @@ int HidChannel::Open(const std::string& path, bool forRead, bool forWrite, bool 
     std::lock_guard<std::mutex> lock(mutex_);
     options_ = options;
     devicePath_ = path;
-    interfaceNumber_ = ParseInterfaceNumber(path);
-    collectionNumber_ = ParseCollectionNumber(path);
+    const hid::InterfacePath parsedPath = hid::InterfacePath::Parse(path);
+    interfaceNumber_ = parsedPath.interfaceNumber;
+    collectionNumber_ = parsedPath.collectionNumber;
   }
   if (path.empty() || path.size() > kMaxPathLength) return 0;
 
@@ -140,7 +141,7 @@ int HidChannel::Open(const std::string& path, bool forRead, bool forWrite, bool 
   const std::vector<uint8_t> descriptor = handle->ReportDescriptor();
   hid::ParsedReportDescriptor parsed =
       hid::ParseReportDescriptor(descriptor.data(), descriptor.size());
-  const uint16_t number = ParseCollectionNumber(path);
+  const uint16_t number = hid::InterfacePath::Parse(path).collectionNumber;
   const std::size_t index = number == 0 ? 0 : number - 1u;
   if (!parsed.ok || index >= parsed.collections.size()) return 0;
 

@@ -20,8 +20,10 @@
 #include <optional>
 #include <system_error>
 
+#include "hid/InterfacePath.h"
 #include "hid/ReportDescriptor.h"
 #include "platform/Diagnostics.h"
+#include "platform/Hex.h"
 
 namespace skarvel::hid {
 
@@ -83,27 +85,13 @@ std::optional<std::string> ReadFileText(const fs::path& path) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-// A number in hexadecimal text ("320f\n"), at most eight digits, as sysfs writes them.
-std::optional<uint32_t> ParseHex(const std::string& text) {
-  std::size_t begin = 0;
-  while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  std::size_t end = begin;
-  uint32_t value = 0;
-  while (end < text.size() && end - begin < 8 &&
-         std::isxdigit(static_cast<unsigned char>(text[end]))) {
-    const int c = std::tolower(static_cast<unsigned char>(text[end]));
-    value = value * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    ++end;
-  }
-  if (end == begin) return std::nullopt;
-  return value;
-}
-
-// The USB fields (IDs, interface number, bcdDevice) are 16 bits wide.
+// A number in hexadecimal text ("320f\n"), at most eight digits, as sysfs writes them. The USB
+// fields (IDs, interface number, bcdDevice) are 16 bits wide.
 std::optional<uint16_t> ParseHexText(const std::string& text) {
-  const auto value = ParseHex(text);
-  if (!value) return std::nullopt;
-  return static_cast<uint16_t>(*value);
+  const std::size_t begin = std::min(text.find_first_not_of(" \t"), text.size());
+  uint64_t value = 0;
+  if (hex::ParseLeading(std::string_view(text).substr(begin), value, 8) == 0) return std::nullopt;
+  return static_cast<uint16_t>(value);
 }
 
 std::optional<uint16_t> ReadHexFile(const fs::path& path) {
@@ -392,9 +380,9 @@ bool LinuxHidBackend::Enumerate(std::vector<std::string>& paths) {
     }
     const std::size_t count = parsed.collections.size();
     for (std::size_t i = 0; i < count; ++i) {
-      paths.push_back(MakeInterfacePath(node, info->attributes.vendorId, info->attributes.productId,
-                                        info->interfaceNumber, static_cast<uint16_t>(i + 1),
-                                        count));
+      paths.push_back(InterfacePath::Format(node, info->attributes.vendorId,
+                                            info->attributes.productId, info->interfaceNumber,
+                                            static_cast<uint16_t>(i + 1), count));
     }
   }
   return true;
@@ -403,7 +391,7 @@ bool LinuxHidBackend::Enumerate(std::vector<std::string>& paths) {
 std::unique_ptr<HidHandle> LinuxHidBackend::Open(const std::string& path,
                                                  const OpenOptions& options) {
   // Only "<devRoot>/hidrawN" is ever opened, whatever the path says.
-  const std::string node = NodeOfPath(path);
+  const std::string node = InterfacePath::Parse(path).node;
   const std::string prefix = impl_->config.devRoot + "/";
   if (node.size() <= prefix.size() || node.compare(0, prefix.size(), prefix) != 0) return nullptr;
   const std::string name = node.substr(prefix.size());

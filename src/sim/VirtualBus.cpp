@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "hid/InterfacePath.h"
 #include "sim/StateFile.h"
 #include "sim/UsbPacing.h"
 
@@ -342,8 +343,8 @@ void AppendPaths(const Node& node, std::vector<std::string>& paths) {
   const AttachmentInfo& device = InfoOf(node.attachment);
   const uint16_t count = node.iface->collectionCount;
   for (uint16_t c = 1; c <= count; ++c) {
-    paths.push_back(hid::MakeInterfacePath(node.name, device.vendorId, device.productId,
-                                           node.iface->number, c, count));
+    paths.push_back(hid::InterfacePath::Format(node.name, device.vendorId, device.productId,
+                                               node.iface->number, c, count));
   }
 }
 
@@ -469,7 +470,7 @@ bool VirtualBus::Enumerate(std::vector<std::string>& paths) {
 std::unique_ptr<hid::HidHandle> VirtualBus::Open(const std::string& path,
                                                  const hid::OpenOptions& options) {
   std::lock_guard<std::mutex> lock(core_->mutex);
-  std::shared_ptr<Node> node = core_->FindNodeLocked(hid::NodeOfPath(path));
+  std::shared_ptr<Node> node = core_->FindNodeLocked(hid::InterfacePath::Parse(path).node);
   if (!node) return nullptr;
   return std::make_unique<VirtualHandle>(core_, std::move(node), options);
 }

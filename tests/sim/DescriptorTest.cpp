@@ -4,6 +4,7 @@
 
 #include "SimTestSupport.h"
 #include "devices/catalogue/Catalogue.h"
+#include "hid/InterfacePath.h"
 #include "hid/ReportDescriptor.h"
 
 namespace skarvel::sim::test {
@@ -29,18 +30,19 @@ TEST(SimDescriptors, EveryPathIsTheCollectionTheCatalogueExpects) {
     const hid::ParsedReportDescriptor parsed = Parse(handle->ReportDescriptor());
     ASSERT_TRUE(parsed.ok) << parsed.error;
     // "&col" exactly when the interface has more than one collection.
-    const uint16_t collection = ParseCollectionNumber(path);
+    const hid::InterfacePath parsedPath = hid::InterfacePath::Parse(path);
+    const uint16_t collection = parsedPath.collectionNumber;
     EXPECT_EQ(collection != 0, parsed.collections.size() > 1);
     const std::size_t index = collection == 0 ? 0 : collection - 1u;
     ASSERT_LT(index, parsed.collections.size());
     const hid::HidCollection& c = parsed.collections[index];
 
     const hid::HidAttributes attributes = handle->Attributes();
-    EXPECT_EQ(attributes.vendorId, ParseVendorId(path));
-    EXPECT_EQ(attributes.productId, ParseProductId(path));
+    EXPECT_EQ(attributes.vendorId, parsedPath.vendorId);
+    EXPECT_EQ(attributes.productId, parsedPath.productId);
     for (const DeviceCatalogEntry& row : SupportedInterfaceTable()) {
       if (row.vendorId != attributes.vendorId || row.productId != attributes.productId ||
-          row.interfaceNumber != ParseInterfaceNumber(path) || row.collectionNumber != collection) {
+          row.interfaceNumber != parsedPath.interfaceNumber || row.collectionNumber != collection) {
         continue;
       }
       ++supported;

@@ -1,7 +1,5 @@
 #include "devices/catalogue/Catalogue.h"
 
-#include <cctype>
-
 namespace skarvel {
 namespace {
 
@@ -20,30 +18,6 @@ DeviceCatalogEntry Row(uint16_t vid, uint16_t pid, uint16_t mi, uint16_t col, ui
   e.hasPartner = hasPartner;
   e.partnerIndex = partner;
   return e;
-}
-
-// Finds `tag` case-insensitively and reads the hexadecimal digits behind it.
-uint16_t ParseTaggedHex(std::string_view path, std::string_view tag) {
-  if (path.size() < tag.size()) return 0;
-  for (std::size_t at = 0; at + tag.size() <= path.size(); ++at) {
-    bool match = true;
-    for (std::size_t i = 0; i < tag.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(path[at + i])) != tag[i]) {
-        match = false;
-        break;
-      }
-    }
-    if (!match) continue;
-    uint32_t value = 0;
-    for (std::size_t i = at + tag.size(); i < path.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(path[i]);
-      if (!std::isxdigit(c)) break;
-      const uint32_t digit = std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10;
-      value = (value << 4) | digit;  // only the low 16 bits survive, as with a wrapped "%x"
-    }
-    return static_cast<uint16_t>(value);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -99,19 +73,6 @@ const std::array<ProductVersionInfo, 4>& ProductVersionTable() {
       {0, 1, 0, "DULVO", "ALL", "ZL3", "AP", "V1.0.0.0"},
   }};
   return table;
-}
-
-uint16_t ParseVendorId(std::string_view path) {
-  return ParseTaggedHex(path, "vid_");
-}
-uint16_t ParseProductId(std::string_view path) {
-  return ParseTaggedHex(path, "pid_");
-}
-uint16_t ParseInterfaceNumber(std::string_view path) {
-  return ParseTaggedHex(path, "&mi_");
-}
-uint16_t ParseCollectionNumber(std::string_view path) {
-  return ParseTaggedHex(path, "&col");
 }
 
 int FindInterfaceRow(uint16_t vendorId, uint16_t productId, uint16_t typeCode, uint16_t role) {

@@ -95,13 +95,6 @@ const std::array<DeviceKindInfo, kKindCount>& DeviceKindTable();
 const std::array<DevicePageInfo, kKindCount>& DevicePageTable();
 const std::array<ProductVersionInfo, 4>& ProductVersionTable();
 
-// Path parsing: the tag ("vid_", "pid_", "&mi_", "&col") is searched case-insensitively anywhere
-// in the path; the hexadecimal digits behind it are read and cut to 16 bits; 0 without the tag.
-uint16_t ParseVendorId(std::string_view path);
-uint16_t ParseProductId(std::string_view path);
-uint16_t ParseInterfaceNumber(std::string_view path);
-uint16_t ParseCollectionNumber(std::string_view path);
-
 // Index of the first supported-interface row with these values, or -1.
 int FindInterfaceRow(uint16_t vendorId, uint16_t productId, uint16_t typeCode, uint16_t role);
 

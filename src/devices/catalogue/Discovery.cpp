@@ -42,11 +42,12 @@ bool InterfaceScanner::Scan(const std::function<void(int slot)>& onArrived, cons
   const InterfaceSlots& table = SupportedInterfaceTable();
   while (const auto path = probe_.NextInterfacePath()) {
     if (stop != nullptr && stop->IsSet()) break;
+    const hid::InterfacePath parsed = hid::InterfacePath::Parse(*path);
     DeviceCatalogEntry probe;
-    probe.vendorId = ParseVendorId(*path);
-    probe.productId = ParseProductId(*path);
-    probe.collectionNumber = ParseCollectionNumber(*path);
-    probe.interfaceNumber = ParseInterfaceNumber(*path);
+    probe.vendorId = parsed.vendorId;
+    probe.productId = parsed.productId;
+    probe.collectionNumber = parsed.collectionNumber;
+    probe.interfaceNumber = parsed.interfaceNumber;
     probe.path = *path;
 
     // Only interfaces the catalogue names are ever opened, and only while a slot is free.

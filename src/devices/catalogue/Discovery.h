@@ -17,6 +17,7 @@
 
 #include "devices/catalogue/Catalogue.h"
 #include "hid/HidChannel.h"
+#include "hid/InterfacePath.h"
 
 namespace skarvel {
 

@@ -5,30 +5,6 @@
 namespace skarvel {
 namespace {
 
-struct ParseCase {
-  const char* path;
-  uint16_t vendor, product, interfaceNumber, collection;
-};
-
-TEST(CataloguePathParsing, ReadsTaggedHexNumbersCaseInsensitively) {
-  const ParseCase cases[] = {
-      {"\\\\?\\hid#vid_05ac&pid_024f&mi_01&col04#7&1a2b", 0x05AC, 0x024F, 1, 4},
-      {"\\\\?\\HID#VID_320F&PID_024F&MI_01&COL03#x", 0x320F, 0x024F, 1, 3},
-      {"/dev/hidraw3&vid_0c76&pid_1630&mi_03", 0x0C76, 0x1630, 3, 0},
-      {"/dev/hidraw0", 0, 0, 0, 0},
-      // Digits stop at the first other character; more than four digits keep the low 16 bits.
-      {"vid_12345&pid_zz&mi_1g&col", 0x2345, 0, 1, 0},
-      {"", 0, 0, 0, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(ParseVendorId(c.path), c.vendor);
-    EXPECT_EQ(ParseProductId(c.path), c.product);
-    EXPECT_EQ(ParseInterfaceNumber(c.path), c.interfaceNumber);
-    EXPECT_EQ(ParseCollectionNumber(c.path), c.collection);
-  }
-}
-
 TEST(CatalogueLookups, FindRowsByTheirKeyColumns) {
   EXPECT_EQ(FindInterfaceRow(0x320F, 0x221D, 6, 0), 6);
   EXPECT_EQ(FindInterfaceRow(0x320F, 0x221D, 6, 255), 7);

@@ -41,7 +41,7 @@ TEST(Discovery, EachAttachmentClaimsItsCatalogueSlots) {
       const auto& entry = scanner.Slots()[static_cast<std::size_t>(slot)];
       EXPECT_EQ(entry.inUse, 1);
       EXPECT_FALSE(entry.path.empty());
-      EXPECT_EQ(ParseCollectionNumber(entry.path),
+      EXPECT_EQ(hid::InterfacePath::Parse(entry.path).collectionNumber,
                 SupportedInterfaceTable()[slot].collectionNumber);
     }
     // A second scan finds nothing new: the slots are taken.
