@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -41,6 +42,22 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The process's umask as the kernel reports it. Asking umask(2) would mean setting it for a
+// moment, which races with every other thread creating a file.
+mode_t ProcessUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) {
+      try {
+        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8)) & 0777;
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+  return 022;
+}
+
 }  // namespace
 
 bool JsonFileStore::ReadFileBytes(const std::string& path, std::string& bytes) {
@@ -70,10 +87,11 @@ bool JsonFileStore::ReplaceFileBytes(const std::string& path, const std::string&
   std::string temp = path + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  // Keep the permissions an ordinary new file would get (mkstemp makes it 0600).
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  // mkstemp makes the file 0600: give it the mode of the file it replaces, or the one an ordinary
+  // new file would get.
+  struct stat existing {};
+  ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777
+                                                      : 0666 & ~ProcessUmask());
   const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
