@@ -31,7 +31,7 @@ void BM_ApplyWholeMouseProfilePaced(benchmark::State& state) {
     mouse.SetProfileFileName("bench");
     for (const std::string& path : bus.PathsOf(Attachment::MouseWired)) {
       if (path.find("&col04") != std::string::npos) {
-        mouse.commandChannel().wiredInterface().Open(path, true, true, true, false);
+        mouse.commandChannel().wiredInterface().Open(path, {.forRead = true, .forWrite = true});
       }
     }
     mouse.commandChannel().SetConnectionMode(1);

@@ -25,7 +25,7 @@ struct Bench {
     bus.SetUsbPacing(paced);
     for (const std::string& path : bus.PathsOf(Attachment::KeyboardWired)) {
       if (path.find("&col04") != std::string::npos) {
-        channel.wiredInterface().Open(path, true, true, true, false);
+        channel.wiredInterface().Open(path, {.forRead = true, .forWrite = true});
       }
     }
     channel.SetConnectionMode(1);

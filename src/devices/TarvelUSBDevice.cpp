@@ -733,7 +733,7 @@ int CTarvelUSBDevice::OpenNotifyInterface(const std::string& path, uint16_t type
     std::lock_guard<std::mutex> lock(port.lock);
     port.open.store(false);
     port.channel.Close();
-    if (port.channel.Open(path, true, true, true, false) == 1) port.open.store(true);
+    if (port.channel.Open(path, {.forRead = true, .forWrite = true}) == 1) port.open.store(true);
   }
   if (!port.listener.Running()) {
     port.listener.Start([this, &port](const StopEvent& stop) { ListenerLoop(port, stop); });

@@ -29,11 +29,11 @@ struct HidAttributes {
   uint16_t versionNumber = 0;
 };
 
+// How an interface is opened: neither read nor write gives its attributes and descriptor only.
+// Every handle supports time-outs and cancelling; hidraw has no exclusive open.
 struct OpenOptions {
   bool forRead = false;
   bool forWrite = false;
-  bool overlapped = false;  // kept for the callers' sake: every handle supports time-outs
-  bool exclusive = false;   // other openers may read but not write; advisory on Linux
 };
 
 // Result of HidHandle::Read and Write when no report moved.

@@ -122,10 +122,8 @@ void HidChannel::Close() {
   if (old && old->handle) old->handle->Cancel();
 }
 
-int HidChannel::Open(const std::string& path, bool forRead, bool forWrite, bool overlapped,
-                     bool exclusive) {
+int HidChannel::Open(const std::string& path, hid::OpenOptions options) {
   Close();
-  hid::OpenOptions options{forRead, forWrite, overlapped, exclusive};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     options_ = options;
@@ -134,7 +132,7 @@ int HidChannel::Open(const std::string& path, bool forRead, bool forWrite, bool 
     interfaceNumber_ = parsedPath.interfaceNumber;
     collectionNumber_ = parsedPath.collectionNumber;
   }
-  if (path.empty() || path.size() > kMaxPathLength) return 0;
+  if (path.empty()) return 0;
 
   std::shared_ptr<hid::HidHandle> handle = backend_.Open(path, options);
   if (!handle) return 0;
@@ -179,7 +177,7 @@ int HidChannel::Reopen() {
     path = devicePath_;
     options = options_;
   }
-  return Open(path, options.forRead, options.forWrite, options.overlapped, options.exclusive);
+  return Open(path, options);
 }
 
 int HidChannel::Read(uint8_t* buffer, std::size_t length, uint32_t* transferred, int timeoutMs) {
@@ -274,7 +272,7 @@ int HidChannel::UnpackInputReport(const uint8_t* report, std::size_t length) {
           ok = hid::ExtractUsages(caps, report, length, on) && ok;
         }
       }
-      item.status = ok ? kHidStatusSuccess : kHidStatusInvalidReport;
+      item.status = ok ? HidItemStatus::kSuccess : HidItemStatus::kInvalidReport;
       std::size_t kept = 0;
       for (uint16_t usage : on) {
         if (kept >= item.maxUsageLength) break;
@@ -285,16 +283,16 @@ int HidChannel::UnpackInputReport(const uint8_t* report, std::size_t length) {
       const hid::HidValueCaps& caps = c.valueCaps[input][item.capsIndex];
       uint32_t raw = 0;
       if (!hid::ExtractValue(caps, item.usage, report, length, raw)) {
-        item.status = kHidStatusInvalidReport;
+        item.status = HidItemStatus::kInvalidReport;
         return 0;
       }
       item.value = raw;
-      item.status = kHidStatusSuccess;
+      item.status = HidItemStatus::kSuccess;
       int32_t scaled = 0;
       if (hid::ScaleValue(caps, raw, scaled)) {
         item.scaledValue = scaled;
       } else {
-        item.status = kHidStatusValueOutOfRange;
+        item.status = HidItemStatus::kValueOutOfRange;
       }
     }
     item.isDataSet = true;

@@ -23,17 +23,19 @@
 
 namespace skarvel {
 
-// Result codes of decoding one item, in the role of the HID parser's status values.
-constexpr uint32_t kHidStatusSuccess = 0x00110000;
-constexpr uint32_t kHidStatusInvalidReport = 0xC0110003;
-constexpr uint32_t kHidStatusValueOutOfRange = 0xC0110008;
+// What decoding one item of a report came to.
+enum class HidItemStatus {
+  kSuccess,
+  kInvalidReport,     // the report does not hold the item's bits
+  kValueOutOfRange,   // read, but outside the logical range, so not scaled
+};
 
 // One decoded element of an input report: a button item per button capability, a value item per
 // usage of each value capability.
 struct HidDataItem {
   bool isButtonData = false;
   uint16_t usagePage = 0;
-  uint32_t status = kHidStatusSuccess;
+  HidItemStatus status = HidItemStatus::kSuccess;
   uint32_t reportId = 0;
   bool isDataSet = false;
   // Button items.
@@ -63,9 +65,6 @@ struct HidCaps {
 
 class HidChannel {
  public:
-  // Paths longer than this are refused by Open.
-  static constexpr std::size_t kMaxPathLength = 259;
-
   explicit HidChannel(hid::HidBackend& backend);
   ~HidChannel();
   HidChannel(const HidChannel&) = delete;
@@ -78,7 +77,7 @@ class HidChannel {
   std::size_t pathCount() const { return pathList_.size(); }
 
   // Closes first; returns 1 when the interface is open and its capabilities are known, else 0.
-  int Open(const std::string& path, bool forRead, bool forWrite, bool overlapped, bool exclusive);
+  int Open(const std::string& path, hid::OpenOptions options);
   // Re-opens the last path with the last options.
   int Reopen();
   void Close();

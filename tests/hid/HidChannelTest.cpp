@@ -41,7 +41,7 @@ class HidChannelTest : public ::testing::Test {
 };
 
 TEST_F(HidChannelTest, OpenLearnsCapsAndNumbersFromThePath) {
-  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, true, true, true, false), 1);
+  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
   const HidCaps caps = channel_.caps();
   EXPECT_EQ(caps.usagePage, 0xFF1C);
   EXPECT_EQ(caps.usage, 0x92);
@@ -52,9 +52,8 @@ TEST_F(HidChannelTest, OpenLearnsCapsAndNumbersFromThePath) {
   EXPECT_EQ(channel_.collectionNumber(), 0u);
   EXPECT_EQ(channel_.inputReportBuffer().size(), 64u);
   // A path the backend does not know, or one too long to hold, does not open.
-  EXPECT_EQ(channel_.Open("/fake/none", true, true, true, false), 0);
+  EXPECT_EQ(channel_.Open("/fake/none", {.forRead = true, .forWrite = true}), 0);
   EXPECT_FALSE(channel_.IsOpen());
-  EXPECT_EQ(channel_.Open(std::string(300, 'x'), true, true, true, false), 0);
 }
 
 TEST_F(HidChannelTest, EnumerationHandsOutEachPathOnce) {
@@ -68,7 +67,7 @@ TEST_F(HidChannelTest, EnumerationHandsOutEachPathOnce) {
 
 TEST_F(HidChannelTest, ReadDeliversOnlyReportsOfItsOwnCollection) {
   device_.descriptor = TwoCollections();
-  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, true, true, true, false), 1);
+  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
   EXPECT_EQ(channel_.caps().usagePage, 0x000C);  // no &col: the first collection
 
   device_.Push({3, 5, 0, 25, 0});
@@ -84,7 +83,7 @@ TEST_F(HidChannelTest, ReadDeliversOnlyReportsOfItsOwnCollection) {
 }
 
 TEST_F(HidChannelTest, ReadTimesOutAndStaysOpen) {
-  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, true, true, true, false), 1);
+  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
   uint8_t report[64];
   uint32_t n = 7;
   EXPECT_EQ(channel_.Read(report, sizeof report, &n, 1), 0);
@@ -93,7 +92,7 @@ TEST_F(HidChannelTest, ReadTimesOutAndStaysOpen) {
 }
 
 TEST_F(HidChannelTest, CloseFromAnotherThreadReleasesAnInfiniteRead) {
-  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, true, true, true, false), 1);
+  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
   auto reader = std::async(std::launch::async, [&] {
     uint8_t report[64];
     uint32_t n = 0;
@@ -111,7 +110,7 @@ TEST_F(HidChannelTest, CloseFromAnotherThreadReleasesAnInfiniteRead) {
 
 TEST_F(HidChannelTest, UnpackKeepsInRangeUsagesOfEachItem) {
   device_.descriptor = TwoCollections();
-  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, true, true, true, false), 1);
+  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
   auto items = channel_.inputDataItems();
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].maxUsageLength, 4u);  // both array fields of the page: 2 + 2 slots
@@ -131,7 +130,7 @@ TEST_F(HidChannelTest, UnpackKeepsInRangeUsagesOfEachItem) {
 }
 
 TEST_F(HidChannelTest, WritesReachTheNodeWhole) {
-  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, true, true, true, false), 1);
+  ASSERT_EQ(channel_.Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
   Report frame = test::MakeReply(0x01);
   uint32_t n = 0;
   ASSERT_EQ(channel_.Write(frame.data(), frame.size(), &n, 100), 1);

@@ -163,7 +163,7 @@ const std::vector<uint8_t>& Keyboard() {
   return bytes;
 }
 
-constexpr OpenOptions kReadWrite{true, true, true, false};
+constexpr OpenOptions kReadWrite{.forRead = true, .forWrite = true};
 
 // --- enumeration -------------------------------------------------------------------------------
 
@@ -286,7 +286,7 @@ TEST_F(LinuxHidBackendTest, OpenAccessModes) {
   };
   for (const Case& c :
        {Case{true, false, O_RDONLY}, Case{false, true, O_WRONLY}, Case{true, true, O_RDWR}}) {
-    const auto handle = backend_.Open(Path(), {c.forRead, c.forWrite, true, false});
+    const auto handle = backend_.Open(Path(), {c.forRead, c.forWrite});
     ASSERT_NE(handle, nullptr);
     const auto calls = system_.Calls();
     ASSERT_FALSE(calls.empty());

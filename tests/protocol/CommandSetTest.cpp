@@ -25,8 +25,8 @@ class CommandSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     channel_.SetTimeouts({100, 100, 100, 100});
-    ASSERT_EQ(channel_.wiredInterface().Open(FakeHidBackend::kPath, true, true, true, false), 1);
-    ASSERT_EQ(channel_.receiverInterface().Open(FakeHidBackend::kPath, true, true, true, false), 1);
+    ASSERT_EQ(channel_.wiredInterface().Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
+    ASSERT_EQ(channel_.receiverInterface().Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
     channel_.setOpened(true);
     // Reads answer with bytes that tell where they came from: offset low byte + index.
     device_.onWrite = [](const Report& w) {
@@ -69,7 +69,7 @@ TEST_F(CommandSetTest, DeviceInfoIsOneFrameWiredAndTwoWireless) {
   FakeHidBackend device;
   CommandChannel wireless(device);
   device.onWrite = device_.onWrite;
-  ASSERT_EQ(wireless.receiverInterface().Open(FakeHidBackend::kPath, true, true, true, false), 1);
+  ASSERT_EQ(wireless.receiverInterface().Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
   wireless.SetConnectionMode(2);
   wireless.setOpened(true);
   ASSERT_EQ(wireless.ReadDeviceInfo(info), 1);
@@ -140,7 +140,7 @@ TEST_F(CommandSetTest, FirstRefusedChunkEndsTheTransfer) {
     SCOPED_TRACE(c.result);
     FakeHidBackend device;
     CommandChannel channel(device);
-    ASSERT_EQ(channel.wiredInterface().Open(FakeHidBackend::kPath, true, true, true, false), 1);
+    ASSERT_EQ(channel.wiredInterface().Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
     channel.SetConnectionMode(1);
     channel.setOpened(true);
     int frame = 0;

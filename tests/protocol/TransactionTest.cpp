@@ -38,8 +38,8 @@ class TransactionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     channel_.SetTimeouts({100, 100, 100, 100});
-    ASSERT_EQ(channel_.wiredInterface().Open(FakeHidBackend::kPath, true, true, true, false), 1);
-    ASSERT_EQ(channel_.receiverInterface().Open(FakeHidBackend::kPath, true, true, true, false), 1);
+    ASSERT_EQ(channel_.wiredInterface().Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
+    ASSERT_EQ(channel_.receiverInterface().Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
     channel_.SetConnectionMode(1);
     channel_.setOpened(true);
   }
@@ -102,8 +102,8 @@ TEST_F(TransactionTest, ReplyMatchingByCode) {
     FakeHidBackend device;
     CommandChannel channel(device);
     channel.SetTimeouts({50, 50, 50, 50});
-    ASSERT_EQ(channel.wiredInterface().Open(FakeHidBackend::kPath, true, true, true, false), 1);
-    ASSERT_EQ(channel.receiverInterface().Open(FakeHidBackend::kPath, true, true, true, false), 1);
+    ASSERT_EQ(channel.wiredInterface().Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
+    ASSERT_EQ(channel.receiverInterface().Open(FakeHidBackend::kPath, {.forRead = true, .forWrite = true}), 1);
     channel.SetConnectionMode(c.wireless ? 2 : 1);
     channel.setOpened(true);
     device.onWrite = [&](const Report&) {

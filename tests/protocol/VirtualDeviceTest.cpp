@@ -35,7 +35,7 @@ class VirtualDeviceTest : public ::testing::Test {
     const bool receiver =
         attachment == Attachment::MouseReceiver || attachment == Attachment::KeyboardReceiver;
     HidChannel& iface = receiver ? channel.receiverInterface() : channel.wiredInterface();
-    ASSERT_EQ(iface.Open(CommandPath(bus_, attachment), true, true, true, false), 1);
+    ASSERT_EQ(iface.Open(CommandPath(bus_, attachment), {.forRead = true, .forWrite = true}), 1);
     channel.SetConnectionMode(receiver ? 2 : 1);
     channel.setOpened(true);
   }
@@ -173,7 +173,7 @@ TEST_F(VirtualDeviceTest, CloseReleasesAListenerBlockedOnTheNotificationCollecti
     if (path.find("&col03") != std::string::npos) notifyPath = path;
   }
   HidChannel listener(bus_);
-  ASSERT_EQ(listener.Open(notifyPath, true, true, true, false), 1);
+  ASSERT_EQ(listener.Open(notifyPath, {.forRead = true, .forWrite = true}), 1);
   ASSERT_TRUE(bus_.Notify(Attachment::KeyboardWired, 0x0402));
   uint8_t report[64];
   uint32_t n = 0;

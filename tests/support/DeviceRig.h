@@ -62,7 +62,7 @@ inline void AttachCommand(CTarvelUSBDevice& device, sim::VirtualBus& bus,
   CommandChannel& channel = device.commandChannel();
   const bool receiver = sim::IsReceiver(attachment);
   HidChannel& port = receiver ? channel.receiverInterface() : channel.wiredInterface();
-  ASSERT_EQ(port.Open(sim::test::CommandPath(bus, attachment), true, true, true, false), 1);
+  ASSERT_EQ(port.Open(sim::test::CommandPath(bus, attachment), {.forRead = true, .forWrite = true}), 1);
   channel.SetConnectionMode(receiver ? 2 : 1);
   channel.setOpened(true);
 }

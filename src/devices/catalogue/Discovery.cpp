@@ -59,7 +59,7 @@ bool InterfaceScanner::Scan(const std::function<void(int slot)>& onArrived, cons
     }
     if (!rowMatches || !slotFree) continue;
 
-    if (probe_.Open(*path, true, false, true, false) != 1) {
+    if (probe_.Open(*path, {.forRead = true}) != 1) {
       ++unopened_;
       continue;
     }
@@ -98,7 +98,7 @@ void InterfaceScanner::CheckPresence(const std::function<void(int slot)>& onLost
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (stop != nullptr && stop->IsSet()) return;
     if (slots_[i].inUse == 0) continue;
-    if (probe_.Open(slots_[i].path, false, false, false, false) == 1) {
+    if (probe_.Open(slots_[i].path, {}) == 1) {
       probe_.Close();
       continue;
     }

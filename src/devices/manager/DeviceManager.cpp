@@ -540,7 +540,7 @@ void DeviceManager::AttachMouseOrKeyboard(int slot, DeviceKind kind) {
   {
     std::lock_guard<std::mutex> lock(channel.ioLock());
     HidChannel& hid = receiver ? channel.receiverInterface() : channel.wiredInterface();
-    ok = hid.Open(entry.path, true, true, true, false) == 1;
+    ok = hid.Open(entry.path, {.forRead = true, .forWrite = true}) == 1;
     if (ok) {
       channel.SetConnectionMode(receiver ? 2 : 1);
       channel.setOpened(true);
@@ -564,7 +564,7 @@ void DeviceManager::AttachPadOrHeadset(int slot, DeviceKind kind) {
   bool ok = false;
   {
     std::lock_guard<std::mutex> lock(channel.ioLock());
-    ok = channel.wiredInterface().Open(entry.path, true, true, true, false) == 1;
+    ok = channel.wiredInterface().Open(entry.path, {.forRead = true, .forWrite = true}) == 1;
     if (ok) {
       channel.setOpened(true);
       item->device->SetInterfaceEntry(entry);
@@ -668,7 +668,7 @@ void DeviceManager::SwitchLink(int slot) {
     channel.setOpened(false);
     HidChannel& hid = wasWireless ? channel.wiredInterface() : channel.receiverInterface();
     hid.Close();
-    ok = hid.Open(path, true, true, true, false) == 1;
+    ok = hid.Open(path, {.forRead = true, .forWrite = true}) == 1;
     if (ok) {
       channel.SetConnectionMode(wasWireless ? 1 : 2);
       channel.setOpened(true);

@@ -213,7 +213,7 @@ class StatusRead : public ::testing::Test {
   void AttachWired() {
     bus_.Plug(Attachment::MouseWired);
     ASSERT_EQ(device_.commandChannel().wiredInterface().Open(
-                  PathWith(bus_, Attachment::MouseWired, "&col04"), true, true, true, false),
+                  PathWith(bus_, Attachment::MouseWired, "&col04"), {.forRead = true, .forWrite = true}),
               1);
     device_.commandChannel().SetConnectionMode(1);
     device_.commandChannel().setOpened(true);
@@ -221,7 +221,7 @@ class StatusRead : public ::testing::Test {
   void AttachReceiver() {
     bus_.Plug(Attachment::MouseReceiver);
     ASSERT_EQ(device_.commandChannel().receiverInterface().Open(
-                  PathWith(bus_, Attachment::MouseReceiver, "&col04"), true, true, true, false),
+                  PathWith(bus_, Attachment::MouseReceiver, "&col04"), {.forRead = true, .forWrite = true}),
               1);
     device_.commandChannel().SetConnectionMode(2);
     device_.commandChannel().setOpened(true);
