@@ -166,7 +166,7 @@ SyncEffect LightingSync::Effect() const {
 }
 
 bool LightingSync::SyncSameMode(CTarvelUSBDevice& shown, int screenWidth, int screenHeight) {
-  const LightInfoRecord record = LightInfoFromWords(shown.GetLightInfoWords());
+  const LightInfoRecord record = shown.CurrentLight();
   SyncEffect effect = Effect();
   const std::optional<uint8_t> type =
       SyncEffectOfMode(shown.Kind(), record.SelectItem, effect.effectType);
@@ -196,8 +196,7 @@ bool LightingSync::SyncSameMode(CTarvelUSBDevice& shown, int screenWidth, int sc
       LightInfoRecord own = record;
       own.SelectItem = *mode;
       device.View().ShowLightRecord(own);
-      const LightInfoWords words = LightInfoToWords(own);
-      device.SetLightInfoWords(words[0], words[1], words[2], words[3]);
+      device.SetLightInfo(own);
       device.SaveProfile();
       device.ApplyProfileToModel();
       device.WriteProfileBlock(block);

@@ -81,8 +81,7 @@ Change ApplyLight(VerbCall& call, CTarvelUSBDevice& device, const LightInfoRecor
   Change change;
   device.commandChannel().setLightHold(false);
   device.WakeLighting();
-  const LightInfoWords words = LightInfoToWords(record);
-  device.SetLightInfoWords(words[0], words[1], words[2], words[3]);
+    device.SetLightInfo(record);
   change.accepted = true;
   change.saved = device.SaveProfile() == 1;
   device.ApplyProfileToModel();

@@ -31,78 +31,7 @@ bool IsMouseOrKeyboard(int32_t kind) {
   return kind == DeviceTypeCode::KeyboardWired || kind == DeviceTypeCode::MouseWired;
 }
 
-uint32_t Word(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-         (uint32_t{bytes[3]} << 24);
-}
-void PutWord(uint8_t* bytes, uint32_t word) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(word >> (8 * i));
-}
-
 }  // namespace
-
-// ---- record words ----
-
-LightInfoWords LightInfoToWords(const LightInfoRecord& r) {
-  using namespace LightInfoByte;
-  std::array<uint8_t, kSize> b{};
-  b[kSelectItem] = r.SelectItem;
-  b[kLight] = r.Light;
-  b[kSpeed] = r.Speed;
-  b[kFx] = r.Fx;
-  b[kMultiColor] = r.MultiColor;
-  b[kRed] = r.Red;
-  b[kGreen] = r.Green;
-  b[kBlue] = r.Blue;
-  std::copy(r.spare.begin(), r.spare.end(), b.begin() + kSpare);
-  b[kZZCCLedMode] = r.ZZCCLedMode;
-  b[kCustomGroup] = r.CustomGroup;
-  b[kOldLedmode] = r.OldLedmode;
-  return {Word(&b[0]), Word(&b[4]), Word(&b[8]), Word(&b[12])};
-}
-
-LightInfoRecord LightInfoFromWords(const LightInfoWords& words) {
-  using namespace LightInfoByte;
-  std::array<uint8_t, kSize> b{};
-  for (std::size_t i = 0; i < words.size(); ++i) PutWord(&b[4 * i], words[i]);
-  LightInfoRecord r;
-  r.SelectItem = b[kSelectItem];
-  r.Light = b[kLight];
-  r.Speed = b[kSpeed];
-  r.Fx = b[kFx];
-  r.MultiColor = b[kMultiColor];
-  r.Red = b[kRed];
-  r.Green = b[kGreen];
-  r.Blue = b[kBlue];
-  std::copy(b.begin() + kSpare, b.begin() + kSpare + r.spare.size(), r.spare.begin());
-  r.ZZCCLedMode = b[kZZCCLedMode];
-  r.CustomGroup = b[kCustomGroup];
-  r.OldLedmode = b[kOldLedmode];
-  return r;
-}
-
-AudioLightWords AudioLightToWords(const AudioLightInfoRecord& r) {
-  const std::array<uint8_t, 12> b = {r.AudioMode,      r.BkColorR, r.BkColorG, r.BkColorB,
-                                     r.FgColorR,       r.FgColorG, r.FgColorB, r.SevenColorFlags,
-                                     r.ColorTypeFlags, 0,          0,          0};
-  return {Word(&b[0]), Word(&b[4]), Word(&b[8])};
-}
-
-AudioLightInfoRecord AudioLightFromWords(const AudioLightWords& words) {
-  std::array<uint8_t, 12> b{};
-  for (std::size_t i = 0; i < words.size(); ++i) PutWord(&b[4 * i], words[i]);
-  AudioLightInfoRecord r;
-  r.AudioMode = b[0];
-  r.BkColorR = b[1];
-  r.BkColorG = b[2];
-  r.BkColorB = b[3];
-  r.FgColorR = b[4];
-  r.FgColorG = b[5];
-  r.FgColorB = b[6];
-  r.SevenColorFlags = b[7];
-  r.ColorTypeFlags = b[8];
-  return r;
-}
 
 // ---- construction ----
 
@@ -415,12 +344,11 @@ void CTarvelUSBDevice::SelectModelIndex(int index) {
   if (CBasicProfiledata* profile = ProfileData()) profile->SetSectionIndex(0);
 }
 
-void CTarvelUSBDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  StoreCurrentLight(LightInfoFromWords({a, b, c, d}));
+void CTarvelUSBDevice::SetLightInfo(const LightInfoRecord& record) {
+  StoreCurrentLight(record);
 }
 
-void CTarvelUSBDevice::SetAudioLight(uint32_t w0, uint32_t w1, uint32_t w2) {
-  const AudioLightInfoRecord record = AudioLightFromWords({w0, w1, w2 & 0xFFu});
+void CTarvelUSBDevice::SetAudioLight(const AudioLightInfoRecord& record) {
   StoreAudioLight(record);
   View().ShowAudioLightRecord(record);
 }
@@ -429,10 +357,6 @@ AudioLightInfoRecord CTarvelUSBDevice::GetAudioLight(int) {
   const AudioLightInfoRecord record = View().AudioLightRecord();
   StoreAudioLight(record);
   return record;
-}
-
-LightInfoWords CTarvelUSBDevice::GetLightInfoWords() const {
-  return LightInfoToWords(CurrentLight());
 }
 
 ProfileApplyResult CTarvelUSBDevice::ApplyWholeProfile(int screenWidth, int screenHeight) {

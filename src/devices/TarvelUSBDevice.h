@@ -101,34 +101,6 @@ constexpr std::size_t kPhone = 5;    // phone type for the indicator variant 3
 static_assert(kPhone < kStatusSize);
 }  // namespace StatusByte
 
-// The light record as four 32-bit words (the form the panels and the lighting synchronisation
-// exchange): bytes 0-3, 4-7, 8-11, 12-15, little-endian within a word.
-namespace LightInfoByte {
-constexpr std::size_t kSelectItem = 0;
-constexpr std::size_t kLight = 1;
-constexpr std::size_t kSpeed = 2;
-constexpr std::size_t kFx = 3;
-constexpr std::size_t kMultiColor = 4;
-constexpr std::size_t kRed = 5;
-constexpr std::size_t kGreen = 6;
-constexpr std::size_t kBlue = 7;
-constexpr std::size_t kSpare = 8;  // 3 bytes
-constexpr std::size_t kZZCCLedMode = 11;
-constexpr std::size_t kCustomGroup = 12;
-constexpr std::size_t kOldLedmode = 13;
-constexpr std::size_t kSize = 16;  // bytes 14 and 15 are padding
-}  // namespace LightInfoByte
-using LightInfoWords = std::array<uint32_t, 4>;
-LightInfoWords LightInfoToWords(const LightInfoRecord& record);
-LightInfoRecord LightInfoFromWords(const LightInfoWords& words);
-
-// The audio-light record as three 32-bit words: bytes 0 to 8 in field order (AudioMode, BkColorR,
-// BkColorG, BkColorB, FgColorR, FgColorG, FgColorB, SevenColorFlags, ColorTypeFlags); of the last
-// word only the low byte counts.
-using AudioLightWords = std::array<uint32_t, 3>;
-AudioLightWords AudioLightToWords(const AudioLightInfoRecord& record);
-AudioLightInfoRecord AudioLightFromWords(const AudioLightWords& words);
-
 // The per-LED record of a custom light group (14 bytes each, their meaning is the light effect
 // model's).
 using CustomLedRecord = std::array<uint8_t, 14>;
@@ -303,19 +275,17 @@ class CTarvelUSBDevice {
   // 37, 38. A new model also makes section 0 the profile's section again.
   virtual void SelectModelIndex(int index);
   virtual int ModelIndex() const { return modelIndex_.load(); }
-  // 39. Stores currentLight from its four words and wakes the lighting thread.
-  virtual void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-  // 40. Stores the audio-light record (of w2 only the low byte) and hands it to the light panel.
-  virtual void SetAudioLight(uint32_t w0, uint32_t w1, uint32_t w2);
+  // 39. Stores currentLight and wakes the lighting thread.
+  virtual void SetLightInfo(const LightInfoRecord& record);
+  // 40. Stores the audio-light record and hands it to the light panel.
+  virtual void SetAudioLight(const AudioLightInfoRecord& record);
   // 41. Reads the record back from the light panel, stores and returns it. `flag` is carried for
   // the callers; the panel returns the same record either way.
   virtual AudioLightInfoRecord GetAudioLight(int flag);
   // 42. Stores selectedKey; the mouse and keyboard also show the key's entry.
   virtual void SelectKey(int key) { selectedKey_.store(key); }
-  // The first two operations every class adds: binds the function panels of the page; returns
-  // currentLight's four words.
+  // Binds the function panels of the page.
   virtual void BuildPage() {}
-  virtual LightInfoWords GetLightInfoWords() const;
 
   // Applying a whole profile, in the order the window uses: the profile loaded if it never was
   // (nothing is written when it cannot be), WriteProfileBlock(0, 0, 1, w, h), UsedMacros,

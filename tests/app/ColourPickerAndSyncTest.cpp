@@ -508,15 +508,14 @@ class LightingSyncTest : public ::testing::Test {
 
   // Gives a device a light record and sends it, as the light panel does.
   void SetMode(CTarvelUSBDevice& device, uint8_t mode, uint8_t light = 4, Rgb colour = {}) {
-    LightInfoRecord record = LightInfoFromWords(device.GetLightInfoWords());
+    LightInfoRecord record = device.CurrentLight();
     record.SelectItem = mode;
     record.Light = light;
     record.MultiColor = 0;
     record.Red = colour.red;
     record.Green = colour.green;
     record.Blue = colour.blue;
-    const LightInfoWords w = LightInfoToWords(record);
-    device.SetLightInfoWords(w[0], w[1], w[2], w[3]);
+        device.SetLightInfo(record);
     device.SaveProfile();
     device.ApplyProfileToModel();
     ASSERT_EQ(device.WriteProfileBlock({0, 0, 1, 1920, 1080}), 1);
@@ -559,7 +558,7 @@ TEST_F(LightingSyncTest, TheShownEffectIsWrittenToEveryDeviceInItsOwnNumbering) 
   for (CTarvelUSBDevice* d : {mouse_, keyboard_, pad_}) {
     EXPECT_TRUE(d->commandChannel().lightHold());
   }
-  EXPECT_EQ(LightInfoFromWords(keyboard_->GetLightInfoWords()).SelectItem, 5);
+  EXPECT_EQ(keyboard_->CurrentLight().SelectItem, 5);
   EXPECT_TRUE(sync_.AnySynchronised());
 }
 

@@ -81,8 +81,7 @@ int CTarvelKeyboardDevice::WriteKeysAndMacros() {
 SettingResult CTarvelKeyboardDevice::ApplyLight(const LightInfoRecord& record) {
   if (!EnsureProfileLoaded()) return {};
   ClearLightHold();
-  const LightInfoWords words = LightInfoToWords(record);
-  SetLightInfoWords(words[0], words[1], words[2], words[3]);
+    SetLightInfo(record);
   SettingResult result;
   result.accepted = true;
   result.saved = SaveProfile();
@@ -97,8 +96,7 @@ SettingResult CTarvelKeyboardDevice::ChangeCustomGroup(int group) {
   SaveProfile();
   LightInfoRecord light = CurrentLight();
   light.CustomGroup = static_cast<uint8_t>(group);
-  const LightInfoWords words = LightInfoToWords(light);
-  SetLightInfoWords(words[0], words[1], words[2], words[3]);
+    SetLightInfo(light);
   SettingResult result = StoreAndSend(ProfileBlockArgs{});
   TakeCustomGroupColours(group);
   WriteCustomColours();

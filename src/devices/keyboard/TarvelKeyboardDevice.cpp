@@ -111,16 +111,15 @@ void CTarvelKeyboardDevice::LoadLightPresets() {
   View().ShowLightLists(lightLists_);
 }
 
-void CTarvelKeyboardDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+void CTarvelKeyboardDevice::SetLightInfo(const LightInfoRecord& record) {
   const bool loaded = EnsureProfileLoaded();
-  const LightInfoRecord record = LightInfoFromWords({a, b, c, d});
   StoreCurrentLight(record);
   if (loaded) profile_.SetLightInfo(record);
 }
 
-void CTarvelKeyboardDevice::SetAudioLight(uint32_t w0, uint32_t w1, uint32_t w2) {
+void CTarvelKeyboardDevice::SetAudioLight(const AudioLightInfoRecord& record) {
   const bool loaded = EnsureProfileLoaded();
-  CTarvelUSBDevice::SetAudioLight(w0, w1, w2);
+  CTarvelUSBDevice::SetAudioLight(record);
   if (loaded) profile_.SetAudioLightInfo(AudioLight());
 }
 

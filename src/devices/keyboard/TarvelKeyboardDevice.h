@@ -15,7 +15,7 @@
 //     "wflag_option"              ChangeOption(KeyboardOption::kWFlag, on)
 //     "6flag_option"              ChangeOption(KeyboardOption::kKey6, on)
 //     "polling_rate_option_" + N  ChangeReportRate(N)
-//     the light panel             ApplyLight(record) (or SetLightInfoWords, SaveProfile,
+//     the light panel             ApplyLight(record) (or SetLightInfo, SaveProfile,
 //                                 ApplyProfileToModel, WriteProfileBlock, as the panel does)
 //     custom group list           ChangeCustomGroup(g)
 //   store-only (the profile file is saved; nothing goes to the keyboard):
@@ -129,9 +129,9 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   // After the pages: key button 110 shows state 1 on the light page and 0 on the key page.
   void SwitchFunction(int type) override;
   // Stores the record into the profile too (the light panel saves and sends it next).
-  void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
+  void SetLightInfo(const LightInfoRecord& record) override;
   // Stores the record into the profile too.
-  void SetAudioLight(uint32_t w0, uint32_t w1, uint32_t w2) override;
+  void SetAudioLight(const AudioLightInfoRecord& record) override;
   // Marks the key on the picture and shows its entry on the key panel.
   void SelectKey(int key) override;
 

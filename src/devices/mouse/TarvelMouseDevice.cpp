@@ -90,9 +90,8 @@ MouseBlockImage CTarvelMouseDevice::BlockImage() const {
   return blockImage_;
 }
 
-void CTarvelMouseDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+void CTarvelMouseDevice::SetLightInfo(const LightInfoRecord& record) {
   const bool loaded = EnsureProfileLoaded();
-  const LightInfoRecord record = LightInfoFromWords({a, b, c, d & 0xFFFFu});
   StoreCurrentLight(record);
   if (loaded) profile_.SetLightInfo(record);
 }

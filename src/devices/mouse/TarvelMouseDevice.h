@@ -27,7 +27,7 @@
 //                                ApplyWholeProfile)
 //   while a slider is dragged: SetStage(N, StageSliderValue(N)) (nothing stored).
 //   the key panel: AssignKey (model only), WriteKeysAndMacros (its save button).
-//   the light panel: the light-hold flag cleared, then SetLightInfoWords, SaveProfile,
+//   the light panel: the light-hold flag cleared, then SetLightInfo, SaveProfile,
 //     ApplyProfileToModel, WriteProfileBlock(0, 0, 1, w, h).
 //   the recoil panel's save button: WriteShootPatterns.
 //
@@ -127,7 +127,7 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   // light presets and the macro names, handed to the light panel.
   void LoadLightPresets() override;
   // Keeps the low 16 bits of d and stores the record into the profile too.
-  void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
+  void SetLightInfo(const LightInfoRecord& record) override;
   // Shows the key's entry on the key panel.
   void SelectKey(int key) override;
   // Paints the LED buttons white and shows the first settings page.

@@ -119,8 +119,8 @@ int CTarvelLightBlockDevice::LoadProfile() {
   return path.empty() ? 0 : 1;
 }
 
-void CTarvelLightBlockDevice::SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  CTarvelUSBDevice::SetLightInfoWords(a, b, c, d);
+void CTarvelLightBlockDevice::SetLightInfo(const LightInfoRecord& record) {
+  CTarvelUSBDevice::SetLightInfo(record);
   // The model is refreshed from the profile right after a light edit, so the record must be in
   // the profile too, or the edit would be undone before it is sent.
   profile_->SetLightInfo(CurrentLight());
@@ -216,8 +216,7 @@ int CTarvelLightBlockDevice::ApplyLight(const LightInfoRecord& record) {
   // Loading it later would put the profile's lighting over the record.
   EnsureProfileLoaded();
   ClearLightHold();
-  const LightInfoWords words = LightInfoToWords(record);
-  SetLightInfoWords(words[0], words[1], words[2], words[3]);
+    SetLightInfo(record);
   const bool saved = SaveProfile() == 1;
   ApplyProfileToModel();
   const int sent = SendLightBlock(0);

@@ -70,7 +70,7 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
   // The mode codes are read again for the new model.
   void SelectModelIndex(int index) override;
   // Stores the record as currentLight and into the profile (not yet saved).
-  void SetLightInfoWords(uint32_t a, uint32_t b, uint32_t c, uint32_t d) override;
+  void SetLightInfo(const LightInfoRecord& record) override;
   // Binds the light panel: the mode lists.
   void BuildPage() override;
 
@@ -85,7 +85,7 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
 
   // Store-and-send of a light record (the light panel's edits, the command-line tool's light
   // settings): loads the current profile if it never was, clears the light-hold flag, stores the
-  // record (SetLightInfoWords), saves the profile, applies it to the model and sends the block of
+  // record (SetLightInfo), saves the profile, applies it to the model and sends the block of
   // profile 0.
   //   1  stored, saved and taken by the device;
   //   0  nothing sent: the channel is closed (the record is stored and saved), or the record is

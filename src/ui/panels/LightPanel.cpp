@@ -594,7 +594,7 @@ void CLightControlUI::ApplyColour(const Rgb& colour) {
 void CLightControlUI::LightApply(const std::function<void(LightInfoRecord&)>& change,
                                  bool clearHold) {
   if (device_ == nullptr) return;
-  LightInfoRecord record = LightInfoFromWords(device_->GetLightInfoWords());
+  LightInfoRecord record = device_->CurrentLight();
   change(record);
   if (clearHold) {
     if (auto* keyboard = dynamic_cast<CTarvelKeyboardDevice*>(device_)) {
@@ -611,8 +611,7 @@ void CLightControlUI::LightApply(const std::function<void(LightInfoRecord&)>& ch
     device_->commandChannel().setLightHold(false);
     device_->WakeLighting();
   }
-  const LightInfoWords words = LightInfoToWords(record);
-  device_->SetLightInfoWords(words[0], words[1], words[2], words[3]);
+  device_->SetLightInfo(record);
   device_->SaveProfile();
   device_->ApplyProfileToModel();
   const QSize screen = host_.ScreenSize();
@@ -626,8 +625,7 @@ void CLightControlUI::AudioApply(bool readColour,
   AudioLightInfoRecord record = device_->GetAudioLight(readColour ? 1 : 0);
   readAudioColour_ = true;
   if (change) change(record);
-  const AudioLightWords words = AudioLightToWords(record);
-  device_->SetAudioLight(words[0], words[1], words[2]);
+  device_->SetAudioLight(record);
   device_->SaveProfile();
   device_->ApplyProfileToModel();
 }

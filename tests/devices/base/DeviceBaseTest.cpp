@@ -142,20 +142,14 @@ TEST(RecordWords, TheLightRecordTravelsAsFourWordsAndTheAudioRecordAsThree) {
   light.ZZCCLedMode = 3;
   light.CustomGroup = 2;
   light.OldLedmode = 9;
-  const LightInfoWords words = LightInfoToWords(light);
-  EXPECT_EQ(words, (LightInfoWords{0x01020407u, 0x33221101u, 0x03070605u, 0x00000902u}));
-  EXPECT_EQ(LightInfoFromWords(words), light);
-
   test::FakeHidBackend backend;
   RecordingView view;
   TestDevice device(backend, &view);
-  device.SetLightInfoWords(words[0], words[1], words[2], words[3]);
+  device.SetLightInfo(light);
   EXPECT_EQ(device.CurrentLight(), light);
-  EXPECT_EQ(device.GetLightInfoWords(), words);
 
   AudioLightInfoRecord audio{2, 10, 20, 30, 40, 50, 60, 1, 1};
-  const AudioLightWords a = AudioLightToWords(audio);
-  device.SetAudioLight(a[0], a[1], a[2] | 0xFFFFFF00u);  // only the low byte of the last word
+  device.SetAudioLight(audio);
   EXPECT_EQ(device.AudioLight(), audio);
   EXPECT_EQ(view.ShownAudioLightRecord(), audio);
 

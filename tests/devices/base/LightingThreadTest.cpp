@@ -115,7 +115,7 @@ TEST_F(LightingThread, AnEffectWithAnIntervalOfNTicksStepsEveryNTicks) {
   LightInfoRecord light;
   light.Light = 4;
   light.Red = 0x40;
-  device_.SetLightInfoWords(LightInfoToWords(light)[0], LightInfoToWords(light)[1], 0, 0);
+  device_.SetLightInfo(light);
   for (int interval : {4, 1, 8}) {
     device_.interval = interval;
     if (!device_.LightingThreadRunning()) {

@@ -379,8 +379,7 @@ TEST_F(KeyboardFrames, MusicBarsAreWhatTheFrameCarries) {
   AudioLightInfoRecord audio;
   audio.AudioMode = kAudioModeBars;
   audio.FgColorG = 0xFF;
-  const AudioLightWords words = AudioLightToWords(audio);
-  rig.device.SetAudioLight(words[0], words[1], words[2]);
+  rig.device.SetAudioLight(audio);
   // The capture hands 25 levels and zeros up to 500: a full bar in every column.
   std::vector<int32_t> levels(500, 0);
   std::fill(levels.begin(), levels.begin() + 25, 2000);

@@ -41,8 +41,7 @@ std::vector<uint8_t> Folded(const std::vector<uint8_t>& codes) {
 }
 
 void SetProfileLight(CTarvelMouseDevice& device, const LightInfoRecord& light) {
-  const LightInfoWords w = LightInfoToWords(light);
-  device.SetLightInfoWords(w[0], w[1], w[2], w[3]);
+    device.SetLightInfo(light);
   device.ApplyProfileToModel();
 }
 

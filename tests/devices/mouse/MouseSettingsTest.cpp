@@ -243,8 +243,7 @@ class MouseLightingThread : public MouseSettings {
     rig_.device.StopLightingThread();
   }
   void Use(const LightInfoRecord& light) {
-    const LightInfoWords w = LightInfoToWords(light);
-    rig_.device.SetLightInfoWords(w[0], w[1], w[2], w[3]);
+        rig_.device.SetLightInfo(light);
     rig_.device.ApplyProfileToModel();
   }
   std::vector<uint8_t> Brightness() const {

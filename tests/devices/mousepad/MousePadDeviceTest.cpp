@@ -300,8 +300,7 @@ TEST_F(MousePad, ThePreviewRunsTheImagesModeAtItsPaceOrTheSelectedLightEffectFil
     LightInfoRecord light = UserLight();
     light.SelectItem = effect;
     light.Speed = speed;
-    const LightInfoWords w = LightInfoToWords(light);
-    pad_.SetLightInfoWords(w[0], w[1], w[2], w[3]);
+        pad_.SetLightInfo(light);
     pad_.ApplyProfileToModel();
   };
   struct Case {
