@@ -14,8 +14,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "devices/keyboard/TarvelKeyboardDevice.h"
-#include "devices/mouse/TarvelMouseDevice.h"
+#include "devices/TarvelUSBDevice.h"
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFileStore.h"
 #include "ui/DevicePage.h"
@@ -174,15 +173,9 @@ const NamedRoute* FindRoute(const NamedRoute (&table)[N], const QString& name) {
   return nullptr;
 }
 
-CTarvelMouseDevice* AsMouse(CTarvelUSBDevice* d) {
-  return d != nullptr && d->Kind() == DeviceTypeCode::MouseWired
-             ? static_cast<CTarvelMouseDevice*>(d)
-             : nullptr;
-}
-CTarvelKeyboardDevice* AsKeyboard(CTarvelUSBDevice* d) {
-  return d != nullptr && d->Kind() == DeviceTypeCode::KeyboardWired
-             ? static_cast<CTarvelKeyboardDevice*>(d)
-             : nullptr;
+// What the device offers; nothing without a device.
+DeviceCapabilities OffersOf(CTarvelUSBDevice* d) {
+  return d != nullptr ? d->Offers() : DeviceCapabilities{};
 }
 
 bool IsChecked(const QWidget* w) {
@@ -322,7 +315,7 @@ void CMainWnd::OnClick(const ui::UiEvent& e) {
   if (SameName(n, "default_btn")) {
     OnFactoryReset();
   } else if (SameName(n, "reset_repeat_btn")) {
-    if (AsKeyboard(CurrentDevice()) != nullptr) {
+    if (OffersOf(CurrentDevice()).keyboardOptions != nullptr) {
       if (auto* edit = qobject_cast<QTextEdit*>(Control(u"repeat_input_richedit"))) edit->clear();
       if (auto* line = qobject_cast<QLineEdit*>(Control(u"repeat_input_richedit"))) line->clear();
     }
@@ -358,15 +351,15 @@ void CMainWnd::OnKeyButton(int key) {
   if (device->CurrentFunction() == 2) {
     // The key page works on the profile file; one that cannot be read ignores the click.
     if (JsonFileStore().ReadJson(device->ProfileFilePath()).isNull()) return;
-    if (CTarvelMouseDevice* mouse = AsMouse(device)) {
-      if (mouse->IsLastLeftButton(key)) {
+    if (KeyTable* keys = device->Offers().keyTable) {
+      if (keys->IsLastLeftButton(key)) {
         ShowMessage(QStringLiteral("message_text_6"), 0);
         return;
       }
     }
     device->SelectKey(key);
   } else if (device->CurrentFunction() == 1) {
-    if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) keyboard->SetKeyColour(key);
+    if (KeyColours* colours = device->Offers().keyColours) colours->SetKeyColour(key);
   }
 }
 
@@ -382,11 +375,11 @@ void CMainWnd::OnFactoryReset() {
 }
 
 void CMainWnd::OnStageColour(int stage) {
-  CTarvelMouseDevice* mouse = AsMouse(CurrentDevice());
-  if (mouse == nullptr) return;
-  const std::optional<uint32_t> picked = PickColour(mouse->StageColour(stage), false);
+  Sensitivity* stages = OffersOf(CurrentDevice()).sensitivity;
+  if (stages == nullptr) return;
+  const std::optional<uint32_t> picked = PickColour(stages->StageColour(stage), false);
   if (!picked) return;
-  mouse->ChangeStageColour(stage, *picked & 0xFFFFFFu, screenSize_.width(), screenSize_.height());
+  stages->ChangeStageColour(stage, *picked & 0xFFFFFFu, screenSize_.width(), screenSize_.height());
 }
 
 void CMainWnd::OnDesktopSettings(int which) {
@@ -423,6 +416,7 @@ void CMainWnd::OnDesktopSettings(int which) {
 void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
   const QString& n = e.name;
   CTarvelUSBDevice* device = CurrentDevice();
+  const DeviceCapabilities offers = OffersOf(device);
   const int w = screenSize_.width();
   const int h = screenSize_.height();
 
@@ -439,33 +433,28 @@ void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
     const QString& prefix = split->prefix;
     const int i = split->number;
     if (SameName(prefix, "DPI_enable_check_")) {
-      if (CTarvelMouseDevice* mouse = AsMouse(device)) {
-        mouse->ChangeStageEnabled(i, mouse->StageEnabled(i), w, h);
+      if (Sensitivity* stages = offers.sensitivity) {
+        stages->ChangeStageEnabled(i, stages->StageEnabled(i), w, h);
       }
       return;
     }
     if (SameName(prefix, "DPI_select_check_")) {
-      if (CTarvelMouseDevice* mouse = AsMouse(device)) mouse->ChangeActiveStage(i, w, h);
+      if (Sensitivity* stages = offers.sensitivity) stages->ChangeActiveStage(i, w, h);
       return;
     }
     if (SameName(prefix, "polling_rate_option_")) {
-      if (CTarvelMouseDevice* mouse = AsMouse(device)) {
-        mouse->ChangeReportRate(i, w, h);
-      } else if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) {
-        keyboard->ShowReportRate(i);
-        keyboard->ChangeReportRate(i);
-      }
+      if (ReportRate* rate = offers.reportRate) rate->ChooseReportRate(i, w, h);
       return;
     }
     if (SameName(prefix, "repeat_delay_check_")) {
-      if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) {
-        keyboard->ShowRepeatDelay(i);
-        keyboard->StoreRepeatDelay(i);
+      if (KeyboardOptions* options = offers.keyboardOptions) {
+        options->ShowRepeatDelay(i);
+        options->StoreRepeatDelay(i);
       }
       return;
     }
     if (SameName(prefix, "mouse_device_seting_option_")) {
-      if (CTarvelMouseDevice* mouse = AsMouse(device)) mouse->ShowSettingsPage(i);
+      if (PointerSettings* pointer = offers.pointer) pointer->ShowSettingsPage(i);
       return;
     }
     if (const NamedRoute* r = FindRoute(kPanelSelectPrefixes, prefix)) {
@@ -475,23 +464,23 @@ void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
   }
 
   if (SameName(n, "pointer_precision_check")) {
-    if (CTarvelMouseDevice* mouse = AsMouse(device))
-      mouse->StorePointerPrecision(IsChecked(e.sender));
+    if (PointerSettings* pointer = offers.pointer)
+      pointer->StorePointerPrecision(IsChecked(e.sender));
   } else if (SameName(n, "scrolls_page_check")) {
-    if (CTarvelMouseDevice* mouse = AsMouse(device)) {
+    if (PointerSettings* pointer = offers.pointer) {
       auto* page = PageOf(manager_->ItemOf(device));
       const int lines = page != nullptr ? page->GetValue("scroll_speed_slider") : 0;
       const bool on = IsChecked(e.sender);
-      mouse->ShowScrollSetting(on, lines);
-      mouse->StoreScrollSetting(on, lines);
+      pointer->ShowScrollSetting(on, lines);
+      pointer->StoreScrollSetting(on, lines);
     }
   } else if (SameName(n, "winlockflag_option") || SameName(n, "wflag_option") ||
              SameName(n, "6flag_option")) {
-    if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) {
+    if (KeyboardOptions* options = offers.keyboardOptions) {
       const KeyboardOption option = SameName(n, "winlockflag_option") ? KeyboardOption::kWinLock
                                     : SameName(n, "wflag_option")     ? KeyboardOption::kWFlag
                                                                       : KeyboardOption::kKey6;
-      keyboard->ChangeOption(option, IsChecked(e.sender));
+      options->ChangeOption(option, IsChecked(e.sender));
     }
   } else if (const NamedRoute* r = FindRoute(kPanelSelects, n)) {
     ToPanel(r->panel, e);
@@ -511,18 +500,18 @@ void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
 
 void CMainWnd::OnValueChanged(const ui::UiEvent& e, bool settled) {
   const QString& n = e.name;
-  CTarvelUSBDevice* device = CurrentDevice();
+  const DeviceCapabilities offers = OffersOf(CurrentDevice());
   const int w = screenSize_.width();
   const int h = screenSize_.height();
   if (const auto split = SplitIndexedName(n)) {
     const int i = split->number;
     if (SameName(split->prefix, "DPI_slider_")) {
-      if (CTarvelMouseDevice* mouse = AsMouse(device)) {
-        const int v = mouse->StageSliderValue(i);
+      if (Sensitivity* stages = offers.sensitivity) {
+        const int v = stages->StageSliderValue(i);
         if (settled) {
-          mouse->ChangeStageValue(i, v, w, h);
+          stages->ChangeStageValue(i, v, w, h);
         } else {
-          mouse->SetStage(i, v);
+          stages->SetStage(i, v);
         }
       }
       return;
@@ -542,17 +531,17 @@ void CMainWnd::OnValueChanged(const ui::UiEvent& e, bool settled) {
   if (!settled) return;
   const int value = SliderValue(e.sender);
   if (SameName(n, "pointer_speed_slider")) {
-    if (CTarvelMouseDevice* mouse = AsMouse(device)) mouse->StoreMouseSpeed(value);
+    if (PointerSettings* pointer = offers.pointer) pointer->StoreMouseSpeed(value);
   } else if (SameName(n, "scroll_speed_slider")) {
-    if (CTarvelMouseDevice* mouse = AsMouse(device)) {
+    if (PointerSettings* pointer = offers.pointer) {
       // A moved slider clears the page setting.
-      mouse->ShowScrollSetting(false, value);
-      mouse->StoreScrollSetting(false, value);
+      pointer->ShowScrollSetting(false, value);
+      pointer->StoreScrollSetting(false, value);
     }
   } else if (SameName(n, "double_click_slider")) {
-    if (CTarvelMouseDevice* mouse = AsMouse(device)) mouse->StoreDoubleClickTime(value);
+    if (PointerSettings* pointer = offers.pointer) pointer->StoreDoubleClickTime(value);
   } else if (SameName(n, "repeat_rate_slider")) {
-    if (CTarvelKeyboardDevice* keyboard = AsKeyboard(device)) keyboard->StoreRepeatRate(value);
+    if (KeyboardOptions* options = offers.keyboardOptions) options->StoreRepeatRate(value);
   } else if (const NamedRoute* r = FindRoute(kPanelValues, n)) {
     ToPanel(r->panel, e);
   }
@@ -585,9 +574,9 @@ void CMainWnd::OnKillFocus(const ui::UiEvent& e) {
       return;
     }
     if (SameName(split->prefix, "DPI_edit_")) {
-      if (CTarvelMouseDevice* mouse = AsMouse(CurrentDevice())) {
-        mouse->ChangeStageValue(i, mouse->StageValueFromEdit(i), screenSize_.width(),
-                                screenSize_.height());
+      if (Sensitivity* stages = OffersOf(CurrentDevice()).sensitivity) {
+        stages->ChangeStageValue(i, stages->StageValueFromEdit(i), screenSize_.width(),
+                                 screenSize_.height());
       }
       return;
     }

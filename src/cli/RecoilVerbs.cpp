@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "cli/Verbs.h"
-#include "devices/mouse/TarvelMouseDevice.h"
+#include "devices/TarvelUSBDevice.h"
 #include "platform/DataPaths.h"
 #include "shoot/ShootPatterns.h"
 
@@ -44,8 +44,8 @@ int RecoilVerb(VerbCall& call) {
     int code = 0;
     const auto device = call.Connect(code);
     if (!device) return code;
-    auto* mouse = dynamic_cast<CTarvelMouseDevice*>(device->device);
-    if (mouse == nullptr || mouse->WriteShootPatterns() != 1) {
+    RecoilPatterns* recoil = device->device != nullptr ? device->device->Offers().recoil : nullptr;
+    if (recoil == nullptr || recoil->WriteShootPatterns() != 1) {
       return session.Fail(ExitCode::kFailed, "the mouse did not take the recoil patterns");
     }
     Json::Value v(Json::objectValue);

@@ -56,6 +56,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/Capabilities.h"
 #include "devices/DeviceView.h"
 #include "devices/KeyTableImage.h"
 #include "devices/LedColour.h"
@@ -155,17 +156,6 @@ struct ProfileApplyResult {
   friend bool operator==(const ProfileApplyResult&, const ProfileApplyResult&) = default;
 };
 
-// What a store-and-send or store-only operation of the window's events or the command-line tool
-// came to.
-struct SettingResult {
-  bool accepted = false;  // the change was valid and made to the model
-  int saved = 0;          // 1: the profile file was written
-  int sent = 0;           // 1: the device got it; 0: nothing sent (not connected, store-only);
-                          // negative (the keyboard): the code of the command that failed
-
-  friend bool operator==(const SettingResult&, const SettingResult&) = default;
-};
-
 // How a command sequence makes sure the device is there: the keyboard only asks whether its
 // channel is open; the mouse, whose link through the receiver can drop at any moment, asks the
 // receiver (LinkUsable) before each step as well.
@@ -190,6 +180,9 @@ class CTarvelUSBDevice {
 
   // The UI library's class name: "TarvelUSBDevice" for the base and the mouse.
   virtual std::string_view ClassName() const { return "TarvelUSBDevice"; }
+
+  // What the device offers beyond these operations (devices/Capabilities.h); nothing here.
+  virtual DeviceCapabilities Offers() { return {}; }
 
   // ---- virtual operations, in slot order ----
 

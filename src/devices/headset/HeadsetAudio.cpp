@@ -394,7 +394,7 @@ int CTarvelHS6533Device::ApplyCustomEq(int selection) {
 }
 
 int CTarvelHS6533Device::SaveCustomEq() {
-  return SaveCustomEq(Panel().GetEqName());
+  return SaveCustomEq(Panel().GetEqName(), std::nullopt);
 }
 
 int CTarvelHS6533Device::SaveCustomEq(const std::string& name, std::optional<EqBandValues> bands) {

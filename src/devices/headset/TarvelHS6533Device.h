@@ -50,12 +50,13 @@ struct HeadsetVolumeReadout {
 // "%.2f" of a level.
 std::string FormatVolumeLevel(float level);
 
-class CTarvelHS6533Device : public CTarvelLightBlockDevice {
+class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio {
  public:
   // `library` is shared with every headset object of the process; null: no audio side at all.
   CTarvelHS6533Device(hid::HidBackend& backend, DeviceView* view,
                       std::shared_ptr<audio::AudioConfLib> library);
   ~CTarvelHS6533Device() override;
+  DeviceCapabilities Offers() override { return {.lightBlock = this, .headsetAudio = this}; }
 
   std::string_view ClassName() const override { return "TarvelHS6533Device"; }
 
@@ -83,7 +84,7 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice {
   audio::AudioStartResult StartAudio();
   const audio::AudioStartResult& LastAudioStart() const { return audioStart_; }
   // True when the chip's settings can be reached (library loaded, devices found).
-  bool AudioAvailable() const;
+  bool AudioAvailable() const override;
 
   // Reads each setting of the chip; where a read fails, writes a neutral value instead. Changes
   // nothing in the model.
@@ -92,42 +93,42 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice {
   // the volume readouts; the monitoring controls marked unusable when the chip has none.
   void ReadAudioState();
 
-  int SetMicVolume();           // value of "6533_MicIn_slider"
-  int SetMicVolume(int value);  // 0 to 100
-  int ToggleMicMute();          // "6533_MicIn_option": selected is the microphone on
-  int SetMicMute(bool muted);
-  int SetMonitorVolume();           // value of "6533_MicMoniter_slider"
-  int SetMonitorVolume(int value);  // 0 to 100
-  int ToggleMonitorMute();          // "6533_MicMoniter_option"
-  int SetMonitorMute(bool muted);
+  int SetMicVolume();                    // value of "6533_MicIn_slider"
+  int SetMicVolume(int value) override;  // 0 to 100
+  int ToggleMicMute();                   // "6533_MicIn_option": selected is the microphone on
+  int SetMicMute(bool muted) override;
+  int SetMonitorVolume();                    // value of "6533_MicMoniter_slider"
+  int SetMonitorVolume(int value) override;  // 0 to 100
+  int ToggleMonitorMute();                   // "6533_MicMoniter_option"
+  int SetMonitorMute(bool muted) override;
   int SetVoiceChanger();  // "magic_enable_option"
-  int SetVoiceChanger(bool on);
+  int SetVoiceChanger(bool on) override;
   // Voice 1 to 4.
-  int SelectVoice(int n);
+  int SelectVoice(int n) override;
   // Preset 1 to 12, or 13 for the custom equaliser (the selected custom one's bands); 0 and
   // anything else change nothing (result 0).
-  int SelectEqPreset(int n);
+  int SelectEqPreset(int n) override;
   // One band (0 to 9) to the chip, from its slider or as given (-20 to 20 on the sliders); the
   // panel switches to the custom equaliser first. The band is not kept in the profile: a custom
   // equaliser is kept with SaveCustomEq.
   int SetEqBand(int band);
-  int SetEqBand(int band, int value);
+  int SetEqBand(int band, int value) override;
   // The saved custom equaliser `selection` to the chip and the sliders; it becomes the selected
   // custom equaliser and the custom equaliser the chosen preset. A selection that names none
   // changes nothing (result 0).
-  int ApplyCustomEq(int selection);
+  int ApplyCustomEq(int selection) override;
   // Saves bands under `name` as a custom equaliser (a name already saved gets the new bands);
   // it becomes the selected one. Without bands: the sliders' values. 1 saved, 0 refused (empty
   // name, no more room, a slider missing), -1 the profile file could not be written.
   int SaveCustomEq();  // name from "custom_eq_name_edit"
-  int SaveCustomEq(const std::string& name, std::optional<EqBandValues> bands = std::nullopt);
+  int SaveCustomEq(const std::string& name, std::optional<EqBandValues> bands) override;
   // Deletes saved custom equaliser `index`; the selection moves with the entries after it.
-  int DeleteCustomEq(int index);
+  int DeleteCustomEq(int index) override;
 
   // ---- state ----
 
-  HeadsetSystemStages AudioStages() const { return audioStages_; }
-  std::vector<std::string> CustomEqNames();
+  HeadsetSystemStages AudioStages() const override { return audioStages_; }
+  std::vector<std::string> CustomEqNames() override;
   const HeadsetVolumeReadout& MicVolumeReadout() const { return micReadout_; }
   const HeadsetVolumeReadout& MonitorVolumeReadout() const { return monitorReadout_; }
   CHs6533Profiledata& HeadsetProfile() { return *hsProfile_; }

@@ -48,6 +48,11 @@ SettingResult CTarvelKeyboardDevice::ChangeReportRate(int index) {
   return StoreAndSend(ProfileBlockArgs{});
 }
 
+void CTarvelKeyboardDevice::ChooseReportRate(int index, int, int) {
+  ShowReportRate(index);
+  ChangeReportRate(index);
+}
+
 SettingResult CTarvelKeyboardDevice::StoreRepeatDelay(int n) {
   if (n < 0 || n >= kKeyboardRepeatDelayCount || !EnsureProfileLoaded()) return {};
   ShowRepeatDelay(n);
@@ -81,7 +86,7 @@ int CTarvelKeyboardDevice::WriteKeysAndMacros() {
 SettingResult CTarvelKeyboardDevice::ApplyLight(const LightInfoRecord& record) {
   if (!EnsureProfileLoaded()) return {};
   ClearLightHold();
-    SetLightInfo(record);
+  SetLightInfo(record);
   SettingResult result;
   result.accepted = true;
   result.saved = SaveProfile();
@@ -90,13 +95,17 @@ SettingResult CTarvelKeyboardDevice::ApplyLight(const LightInfoRecord& record) {
   return result;
 }
 
+bool CTarvelKeyboardDevice::ApplyLightRecord(const LightInfoRecord& record) {
+  return ApplyLight(record).sent == 1;
+}
+
 SettingResult CTarvelKeyboardDevice::ChangeCustomGroup(int group) {
   if (group < 0 || group > kHighestCustomGroup || !EnsureProfileLoaded()) return {};
   profile_.SetCustomGroup(group);
   SaveProfile();
   LightInfoRecord light = CurrentLight();
   light.CustomGroup = static_cast<uint8_t>(group);
-    SetLightInfo(light);
+  SetLightInfo(light);
   SettingResult result = StoreAndSend(ProfileBlockArgs{});
   TakeCustomGroupColours(group);
   WriteCustomColours();

@@ -60,7 +60,6 @@ namespace skarvel {
 using KeyboardSettingResult = SettingResult;
 
 // The keyboard options of the system page, each one flag of the profile block.
-enum class KeyboardOption { kWinLock, kWFlag, kKey6 };
 
 // Device notifications of the keyboard besides the base's 0x0401.
 inline constexpr uint16_t kNotifyResyncWithProfile = 0x0402;
@@ -79,7 +78,12 @@ inline constexpr uint8_t kCustomColourEffect = KeyboardEffect::kCustom;
 // The custom groups whose colour pages the keyboard's 16-bit offsets reach.
 inline constexpr int kHighestCustomGroup = 0x10000 / kKeyColourPageSize - 1;
 
-class CTarvelKeyboardDevice : public CTarvelUSBDevice {
+class CTarvelKeyboardDevice : public CTarvelUSBDevice,
+                              public ReportRate,
+                              public KeyTable,
+                              public KeyColours,
+                              public KeyboardOptions,
+                              public LightBlock {
  public:
   // Kind 1, kind name "keyboard", 126 keys and LEDs, light file base "dulvo_light", model index
   // 0, and the factory profile as the profile's default.
@@ -87,6 +91,21 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   ~CTarvelKeyboardDevice() override;
 
   std::string_view ClassName() const override { return "TarvelKeyboardDevice"; }
+  DeviceCapabilities Offers() override {
+    return {.reportRate = this,
+            .keyTable = this,
+            .keyColours = this,
+            .keyboardOptions = this,
+            .lightBlock = this};
+  }
+
+  // ---- capabilities the keyboard adds to the operations below ----
+
+  void ChooseReportRate(int index, int screenWidth, int screenHeight) override;
+  const std::vector<std::string>& MacroNames() const override { return lightLists_.macroNames; }
+  // No key of the keyboard is kept as a left button.
+  bool IsLastLeftButton(int) const override { return false; }
+  bool ApplyLightRecord(const LightInfoRecord& record) override;
 
   // ---- operations of the base ----
 
@@ -153,7 +172,7 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   // record's colour; with a custom group chosen on the light panel that group is saved and sent.
   // 1 done (and sent, with a chosen group), 0 nothing done or nothing sent, negative: the colour
   // write failed.
-  int SetKeyColour(int key);
+  int SetKeyColour(int key) override;
 
   // ---- the computer-rendered effects (UI thread) ----
 
@@ -170,42 +189,43 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice {
   // ---- the system page ----
 
   // Select "repeat_delay_check_" + n and "polling_rate_option_" + n (n outside 0 to 3: 0).
-  void ShowRepeatDelay(int n);
+  void ShowRepeatDelay(int n) override;
   void ShowReportRate(int n);
 
   // ---- store-and-send ----
 
-  SettingResult ChangeOption(KeyboardOption option, bool on);
+  SettingResult ChangeOption(KeyboardOption option, bool on) override;
   // Refused outside 0 to 3.
   SettingResult ChangeReportRate(int index);
   // The light panel's light-apply: light-hold cleared, the record stored, saved, shown and sent.
   SettingResult ApplyLight(const LightInfoRecord& record);
   // The custom group list: the group stored (profile, light record), saved and sent, and its
   // colours taken as the LEDs' and written (WriteCustomColours).
-  SettingResult ChangeCustomGroup(int group);
+  SettingResult ChangeCustomGroup(int group) override;
   // Every key in the record's colour (on) or dark (off), written while the effect is the custom
   // one; stored as the light panel's chosen custom group when it has one.
-  SettingResult FillCustomColours(bool on);
+  SettingResult FillCustomColours(bool on) override;
 
   // ---- store-only ----
 
   // Refused outside 0 to 3.
-  SettingResult StoreRepeatDelay(int n);
-  SettingResult StoreRepeatRate(int value);
+  SettingResult StoreRepeatDelay(int n) override;
+  SettingResult StoreRepeatRate(int value) override;
   // Key `key` (0 to the key list's end) plays `assignment`.
-  SettingResult StoreKeyAssignment(int key, const KeyAssignment& assignment);
+  SettingResult StoreKeyAssignment(int key, const KeyAssignment& assignment) override;
   // The key panel's save: the profile file, the macros the keys play, then the key table. 0
   // written, -1 a write failed ("message_text_7"), positive: the macros do not fit
   // ("message_text_16" with the number) and nothing more was written.
-  int WriteKeysAndMacros();
+  int WriteKeysAndMacros() override;
   // Colours of custom group `group` by key (pairs of key and colour); keys outside 0 to 125 are
   // refused. When the group is the one the custom effect shows, the LEDs take them and they are
   // written (`sent`).
-  SettingResult StoreKeyColours(int group, const std::vector<std::pair<int, Rgb>>& colours);
+  SettingResult StoreKeyColours(int group,
+                                const std::vector<std::pair<int, Rgb>>& colours) override;
 
   // ---- the model, for owners that show it ----
 
-  const std::vector<KeyAssignmentEntry>& KeyList() const { return keyList_; }
+  const std::vector<KeyAssignmentEntry>& KeyList() const override { return keyList_; }
   const KeyboardSystemStages& SystemStages() const { return systemStages_; }
   const std::vector<int32_t>& ModeCodes() const { return modeCodes_; }
   const DeviceLightLists& LightLists() const { return lightLists_; }

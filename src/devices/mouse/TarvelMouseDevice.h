@@ -86,12 +86,28 @@ inline constexpr uint8_t kNotifyProfileStageHigh = 0x11;  // 0x11YX: profile X, 
 inline constexpr int kMouseStageCount = 5;
 inline constexpr int kMouseReportRateCount = 5;
 
-class CTarvelMouseDevice : public CTarvelUSBDevice {
+class CTarvelMouseDevice : public CTarvelUSBDevice,
+                           public Sensitivity,
+                           public ReportRate,
+                           public PointerSettings,
+                           public KeyTable,
+                           public RecoilPatterns {
  public:
   // Kind 2, kind name "mouse", model index 1, the counts and light file of the mouse page, and
   // the factory profile as the profile's default. The owner may set the identity again.
   explicit CTarvelMouseDevice(hid::HidBackend& backend, DeviceView* view = nullptr);
   ~CTarvelMouseDevice() override;
+  DeviceCapabilities Offers() override {
+    return {
+        .sensitivity = this, .reportRate = this, .pointer = this, .keyTable = this, .recoil = this};
+  }
+
+  // ---- capabilities the mouse adds to the operations below ----
+
+  void ChooseReportRate(int index, int screenWidth, int screenHeight) override {
+    ChangeReportRate(index, screenWidth, screenHeight);
+  }
+  const std::vector<std::string>& MacroNames() const override { return lightLists_.macroNames; }
 
   // ---- operations of the base ----
 
@@ -139,7 +155,7 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   // and the profile file. Without an open channel nothing changes and the result is 0.
   int ReadProfileBlock();
   // The four recoil patterns of the user data folder into the recoil area. 1 written, 0 not.
-  int WriteShootPatterns();
+  int WriteShootPatterns() override;
 
   // ---- lighting preview (steps take the animation lock themselves) ----
 
@@ -156,12 +172,12 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   int SensitivityForSlider(int slider) const;
   int SliderForSensitivity(int typed) const;
   // The page's stage controls.
-  int StageSliderValue(int stage) const;
-  int StageValueFromEdit(int stage) const;
+  int StageSliderValue(int stage) const override;
+  int StageValueFromEdit(int stage) const override;
   // Slider position and the value shown beside it.
-  void SetStage(int stage, int value);
-  bool StageEnabled(int stage) const;
-  uint32_t StageColour(int stage) const;
+  void SetStage(int stage, int value) override;
+  bool StageEnabled(int stage) const override;
+  uint32_t StageColour(int stage) const override;
   // The profile's active stage, marked on the page (stages 0 to 4).
   void SelectStage(int stage);
   // Marks "polling_rate_option_" + index (indices outside 0 to 4 mark option 0).
@@ -169,44 +185,46 @@ class CTarvelMouseDevice : public CTarvelUSBDevice {
   // Enables or greys a stage; the last enabled stage's check cannot be switched off.
   void ShowStageEnabled(int stage, bool on);
   // Page n of the mouse's settings (page 0 when there is no such page).
-  void ShowSettingsPage(int page);
-  void ShowScrollSetting(bool page, int lines);
+  void ShowSettingsPage(int page) override;
+  void ShowScrollSetting(bool page, int lines) override;
 
   // ---- store-and-send ----
 
-  SettingResult ChangeStageValue(int stage, int sliderValue, int screenWidth, int screenHeight);
+  SettingResult ChangeStageValue(int stage, int sliderValue, int screenWidth,
+                                 int screenHeight) override;
   SettingResult ChangeStageSensitivity(int stage, int typed, int screenWidth, int screenHeight);
   // Switching off the last enabled stage is refused (the check is shown on again).
-  SettingResult ChangeStageEnabled(int stage, bool on, int screenWidth, int screenHeight);
+  SettingResult ChangeStageEnabled(int stage, bool on, int screenWidth, int screenHeight) override;
   // `colour` as 0xRRGGBB (higher bits ignored).
-  SettingResult ChangeStageColour(int stage, uint32_t colour, int screenWidth, int screenHeight);
+  SettingResult ChangeStageColour(int stage, uint32_t colour, int screenWidth,
+                                  int screenHeight) override;
   // Selects the stage and takes every stage's value from its slider where the page has one.
-  SettingResult ChangeActiveStage(int stage, int screenWidth, int screenHeight);
+  SettingResult ChangeActiveStage(int stage, int screenWidth, int screenHeight) override;
   SettingResult ChangeReportRate(int index, int screenWidth, int screenHeight);
 
   // ---- store-only ----
 
-  SettingResult StoreMouseSpeed(int value);
-  SettingResult StorePointerPrecision(bool on);
-  SettingResult StoreScrollSetting(bool page, int lines);
-  SettingResult StoreDoubleClickTime(int value);
+  SettingResult StoreMouseSpeed(int value) override;
+  SettingResult StorePointerPrecision(bool on) override;
+  SettingResult StoreScrollSetting(bool page, int lines) override;
+  SettingResult StoreDoubleClickTime(int value) override;
 
   // ---- keys ----
 
   // True when `key` is the only key of the key list with the left button's assignment.
-  bool IsLastLeftButton(int key) const;
+  bool IsLastLeftButton(int key) const override;
   // The model's assignment of `key` (0 to the key list's end); the last left button keeps its
   // function. 1 changed, 0 refused.
   int AssignKey(int key, const KeyAssignment& assignment);
-  SettingResult StoreKeyAssignment(int key, const KeyAssignment& assignment);
+  SettingResult StoreKeyAssignment(int key, const KeyAssignment& assignment) override;
   // The key panel's save: the key list into the profile file, the macros the keys play, then
   // the key table. 0 written, -1 a write failed ("message_text_7"), positive: the macros do not
   // fit ("message_text_16" with the number) and nothing more was written.
-  int WriteKeysAndMacros();
+  int WriteKeysAndMacros() override;
 
   // ---- the model, for owners that show it ----
 
-  const std::vector<KeyAssignmentEntry>& KeyList() const { return keyList_; }
+  const std::vector<KeyAssignmentEntry>& KeyList() const override { return keyList_; }
   const std::vector<DpiStage>& DpiStages() const { return dpiStages_; }
   const MouseSystemStages& SystemStages() const { return systemStages_; }
   int ActiveStage() const { return profile_.GetActiveStage(); }

@@ -33,7 +33,7 @@ namespace skarvel {
 // The macro list file these kinds read macro names from.
 inline constexpr std::string_view kPadMacroListFileName = "dulvo_macro.config";
 
-class CTarvelLightBlockDevice : public CTarvelUSBDevice {
+class CTarvelLightBlockDevice : public CTarvelUSBDevice, public LightBlock {
  public:
   // `kind` is the class's type code (3 mouse pad, 7 headset); the kind's row of the catalogue
   // gives the defaults of the identity (kind name, model index, LED count, light file base),
@@ -41,6 +41,7 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
   CTarvelLightBlockDevice(hid::HidBackend& backend, DeviceView* view, uint16_t kind,
                           std::unique_ptr<CBasicProfiledata> profile);
   ~CTarvelLightBlockDevice() override;
+  DeviceCapabilities Offers() override { return {.lightBlock = this}; }
 
   // ---- overrides ----
 
@@ -94,6 +95,7 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice {
   //   negative: the command layer's code of the failing command (the record is stored and
   //      saved), or -1 when the profile file could not be written.
   int ApplyLight(const LightInfoRecord& record);
+  bool ApplyLightRecord(const LightInfoRecord& record) override { return ApplyLight(record) == 1; }
 
   // What the last block write's commands came to: 1 taken, 0 not sent (channel closed),
   // negative the first failing command's code.

@@ -10,8 +10,7 @@
 #include <QSize>
 #include <QStackedWidget>
 
-#include "devices/keyboard/TarvelKeyboardDevice.h"
-#include "devices/mouse/TarvelMouseDevice.h"
+#include "devices/TarvelUSBDevice.h"
 #include "ui/DevicePage.h"
 #include "ui/Language.h"
 #include "ui/UiNotify.h"
@@ -333,10 +332,10 @@ CKeySetControlUI::~CKeySetControlUI() {
 }
 
 void CKeySetControlUI::Bind(CTarvelUSBDevice& device) {
-  mouse_ = dynamic_cast<CTarvelMouseDevice*>(&device);
-  keyboard_ = mouse_ == nullptr ? dynamic_cast<CTarvelKeyboardDevice*>(&device) : nullptr;
-  device_ = mouse_ != nullptr || keyboard_ != nullptr ? &device : nullptr;
+  keys_ = device.Offers().keyTable;
+  device_ = keys_ != nullptr ? &device : nullptr;
   if (device_ == nullptr) return;
+  defaultWrittenAtOnce_ = device.Kind() == DeviceTypeCode::KeyboardWired;
   SetDeviceType(device.Kind());
   if (const auto* names = DeviceMacroNames()) FillMacroList(*names);
 }
@@ -612,8 +611,7 @@ bool CKeySetControlUI::HandleEvent(const UiEvent& e) {
   } else if (s == defaultButton_) {
     if (key_ < 0) return true;
     ShowDefault();
-    if (keyboard_ != nullptr) {
-      // The keyboard puts the key back at once, on the device too.
+    if (defaultWrittenAtOnce_) {
       SelectPage(kPageDefault);
       Apply();
       WriteToDevice();
@@ -635,8 +633,7 @@ void CKeySetControlUI::Apply() {
   const KeyAssignment built = BuildAssignment().current;
   // Set before the device answers: its key list refresh comes back here while it stores.
   deviceCurrent_ = built;
-  const SettingResult result = mouse_ != nullptr ? mouse_->StoreKeyAssignment(key_, built)
-                                                 : keyboard_->StoreKeyAssignment(key_, built);
+  const SettingResult result = keys_->StoreKeyAssignment(key_, built);
   if (!result.accepted) {
     // The device kept the key's function (the mouse's last left button, a profile that cannot
     // be read): the panel shows what the key really does.
@@ -651,8 +648,7 @@ void CKeySetControlUI::Apply() {
 
 void CKeySetControlUI::WriteToDevice() {
   if (device_ == nullptr) return;
-  const int result =
-      mouse_ != nullptr ? mouse_->WriteKeysAndMacros() : keyboard_->WriteKeysAndMacros();
+  const int result = keys_->WriteKeysAndMacros();
   if (result != 0 && result != -1) {
     // Nothing more was written: the changes are still to be written.
     host_.ShowMessage(QStringLiteral("message_text_16"), 0, result);
@@ -700,15 +696,11 @@ void CKeySetControlUI::OnKeyPressed(const QKeyEvent& event) {
 // ---- the device ----
 
 const std::vector<KeyAssignmentEntry>* CKeySetControlUI::DeviceKeys() const {
-  if (mouse_ != nullptr) return &mouse_->KeyList();
-  if (keyboard_ != nullptr) return &keyboard_->KeyList();
-  return nullptr;
+  return keys_ != nullptr ? &keys_->KeyList() : nullptr;
 }
 
 const std::vector<std::string>* CKeySetControlUI::DeviceMacroNames() const {
-  if (mouse_ != nullptr) return &mouse_->LightLists().macroNames;
-  if (keyboard_ != nullptr) return &keyboard_->LightLists().macroNames;
-  return nullptr;
+  return keys_ != nullptr ? &keys_->MacroNames() : nullptr;
 }
 
 int CKeySetControlUI::MacroCount() const {

@@ -34,8 +34,7 @@ class QAbstractButton;
 class QStackedWidget;
 
 namespace skarvel {
-class CTarvelMouseDevice;
-class CTarvelKeyboardDevice;
+class KeyTable;
 }  // namespace skarvel
 
 namespace skarvel::ui {
@@ -124,8 +123,9 @@ class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPan
   DevicePage& page_;
   PanelHost& host_;
   CTarvelUSBDevice* device_ = nullptr;
-  CTarvelMouseDevice* mouse_ = nullptr;
-  CTarvelKeyboardDevice* keyboard_ = nullptr;
+  KeyTable* keys_ = nullptr;  // what device_ offers of its keys
+  // The keyboard puts a key back to its default at once, on the device too.
+  bool defaultWrittenAtOnce_ = false;
 
   int key_ = -1;
   KeyAssignmentEntry entry_;

@@ -9,8 +9,6 @@
 #include <string>
 
 #include "devices/TarvelUSBDevice.h"
-#include "devices/keyboard/TarvelKeyboardDevice.h"
-#include "devices/mousepad/LightBlockDevice.h"
 #include "lighting/LightColour.h"
 #include "lighting/LightLayout.h"
 #include "platform/Diagnostics.h"
@@ -564,15 +562,15 @@ void CLightControlUI::OnAudioColourEdit(int component) {
 }
 
 void CLightControlUI::OnCustomGroup() {
-  auto* keyboard = dynamic_cast<CTarvelKeyboardDevice*>(device_);
+  KeyColours* colours = device_ != nullptr ? device_->Offers().keyColours : nullptr;
   const int group = SelectedCustomGroup();
-  if (keyboard == nullptr || group < 0) return;
-  keyboard->ChangeCustomGroup(group);
+  if (colours == nullptr || group < 0) return;
+  colours->ChangeCustomGroup(group);
 }
 
 void CLightControlUI::OnCustomColouring(bool on) {
-  if (auto* keyboard = dynamic_cast<CTarvelKeyboardDevice*>(device_)) {
-    keyboard->FillCustomColours(on);
+  if (KeyColours* colours = device_ != nullptr ? device_->Offers().keyColours : nullptr) {
+    colours->FillCustomColours(on);
   }
 }
 
@@ -597,14 +595,10 @@ void CLightControlUI::LightApply(const std::function<void(LightInfoRecord&)>& ch
   LightInfoRecord record = device_->CurrentLight();
   change(record);
   if (clearHold) {
-    if (auto* keyboard = dynamic_cast<CTarvelKeyboardDevice*>(device_)) {
-      keyboard->ApplyLight(record);
-      return;
-    }
-    if (auto* block = dynamic_cast<CTarvelLightBlockDevice*>(device_)) {
+    if (LightBlock* block = device_->Offers().lightBlock) {
       // A record the device refuses (a mode beyond its list) changes nothing: show what it has.
-      if (block->ApplyLight(record) == 0 && !(block->CurrentLight() == record)) {
-        ShowLightRecord(block->CurrentLight());
+      if (!block->ApplyLightRecord(record) && !(device_->CurrentLight() == record)) {
+        ShowLightRecord(device_->CurrentLight());
       }
       return;
     }

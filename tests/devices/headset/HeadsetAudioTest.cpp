@@ -488,7 +488,7 @@ TEST_F(HeadsetAudio, CustomEqualisersAreSavedAppliedAndDeleted) {
   EXPECT_EQ(headset_.SaveCustomEq("Bass", bass), 1);
   EXPECT_EQ(headset_.SaveCustomEq("Voice", voice), 1);
   EXPECT_EQ(headset_.SaveCustomEq("Bass", loud), 1) << "a saved name gets the new bands";
-  EXPECT_EQ(headset_.SaveCustomEq("  "), 0);
+  EXPECT_EQ(headset_.SaveCustomEq("  ", std::nullopt), 0);
   EXPECT_EQ(headset_.CustomEqNames(), (std::vector<std::string>{"Bass", "Voice"}));
   EXPECT_EQ(BandsOfFile(kProfileName, "CustomEQHzValueInfo", 0), list(loud));
   EXPECT_EQ(BandsOfFile(kProfileName, "CustomEQHzValueInfo", 1), list(voice));

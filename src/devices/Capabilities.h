@@ -1,0 +1,194 @@
+// Capabilities: what a device offers beyond what every device does.
+//
+// The window's routing, the panels, the command-line tool and the lighting synchronisation never
+// ask which class a device is. They ask the device what it offers (CTarvelUSBDevice::Offers) and
+// use the interface they need, which is null when the device has no such thing:
+//
+//   if (Sensitivity* stages = device.Offers().sensitivity) stages->ChangeActiveStage(2, w, h);
+//
+//   capability       offered by             what it is
+//   Sensitivity      mouse                  the sensitivity stages and which one is active
+//   ReportRate       mouse, keyboard        the report rate options
+//   PointerSettings  mouse                  the desktop's pointer settings the mouse page keeps
+//   KeyTable         mouse, keyboard        the keys' functions and the macros they play
+//   KeyColours       keyboard               per-key colours of the custom light groups
+//   KeyboardOptions  keyboard               Windows-key lock, W flag, 6-key mode, key repeat
+//   LightBlock       keyboard, pad, headset lighting taken as one record and sent in one step
+//   HeadsetAudio     headset                microphone, monitoring, voice changer, equaliser
+//   RecoilPatterns   mouse                  the recoil patterns kept in the mouse
+//
+// Every operation runs on the owner's UI thread, like the device's own operations; the device
+// outlives the pointers it hands out (they are the device itself).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devices/headset/EqPresets.h"
+#include "lighting/LightColour.h"
+#include "profiles/ProfileRecords.h"
+
+namespace skarvel {
+
+// What a store-and-send or store-only operation of the window's events or the command-line tool
+// came to.
+struct SettingResult {
+  bool accepted = false;  // the change was valid and made to the model
+  int saved = 0;          // 1: the profile file was written
+  int sent = 0;           // 1: the device got it; 0: nothing sent (not connected, store-only);
+                          // negative (the keyboard): the code of the command that failed
+
+  friend bool operator==(const SettingResult&, const SettingResult&) = default;
+};
+
+// The keyboard's switches (ChangeOption).
+enum class KeyboardOption { kWinLock, kWFlag, kKey6 };
+
+// The sensitivity stages. Values are the stage sliders' positions (the device's steps);
+// screenWidth and screenHeight go into the profile block the change sends.
+class Sensitivity {
+ public:
+  // The stage's slider position, or the sensitivity typed in its edit, as the page shows them.
+  virtual int StageSliderValue(int stage) const = 0;
+  virtual int StageValueFromEdit(int stage) const = 0;
+  virtual bool StageEnabled(int stage) const = 0;
+  virtual uint32_t StageColour(int stage) const = 0;
+  // Shows a value while its slider moves, without storing or sending.
+  virtual void SetStage(int stage, int value) = 0;
+  virtual SettingResult ChangeStageValue(int stage, int sliderValue, int screenWidth,
+                                         int screenHeight) = 0;
+  virtual SettingResult ChangeStageEnabled(int stage, bool on, int screenWidth,
+                                           int screenHeight) = 0;
+  virtual SettingResult ChangeStageColour(int stage, uint32_t colour, int screenWidth,
+                                          int screenHeight) = 0;
+  virtual SettingResult ChangeActiveStage(int stage, int screenWidth, int screenHeight) = 0;
+
+ protected:
+  ~Sensitivity() = default;
+};
+
+class ReportRate {
+ public:
+  // Shows option `index` as chosen, stores it and sends it.
+  virtual void ChooseReportRate(int index, int screenWidth, int screenHeight) = 0;
+
+ protected:
+  ~ReportRate() = default;
+};
+
+class PointerSettings {
+ public:
+  virtual SettingResult StoreMouseSpeed(int value) = 0;
+  virtual SettingResult StorePointerPrecision(bool on) = 0;
+  virtual void ShowScrollSetting(bool page, int lines) = 0;
+  virtual SettingResult StoreScrollSetting(bool page, int lines) = 0;
+  virtual SettingResult StoreDoubleClickTime(int value) = 0;
+  // Shows one page of the settings tabs.
+  virtual void ShowSettingsPage(int page) = 0;
+
+ protected:
+  ~PointerSettings() = default;
+};
+
+class KeyTable {
+ public:
+  virtual const std::vector<KeyAssignmentEntry>& KeyList() const = 0;
+  // The names of the kind's macros, in list order.
+  virtual const std::vector<std::string>& MacroNames() const = 0;
+  // True for the one key that must keep the left-button function (no other key has it).
+  virtual bool IsLastLeftButton(int key) const = 0;
+  virtual SettingResult StoreKeyAssignment(int key, const KeyAssignment& assignment) = 0;
+  // The keys and the macros they play written to the device: 0 written, -1 a write failed,
+  // positive: the macros do not fit by that many events and nothing more was written.
+  virtual int WriteKeysAndMacros() = 0;
+
+ protected:
+  ~KeyTable() = default;
+};
+
+class KeyColours {
+ public:
+  // The light page's click on a key: the key takes the panel's colour in the shown group.
+  virtual int SetKeyColour(int key) = 0;
+  virtual SettingResult ChangeCustomGroup(int group) = 0;
+  // Every key of the shown group lit with the panel's colour (on) or dark (off).
+  virtual SettingResult FillCustomColours(bool on) = 0;
+  virtual SettingResult StoreKeyColours(int group,
+                                        const std::vector<std::pair<int, Rgb>>& colours) = 0;
+
+ protected:
+  ~KeyColours() = default;
+};
+
+class KeyboardOptions {
+ public:
+  virtual SettingResult ChangeOption(KeyboardOption option, bool on) = 0;
+  virtual void ShowRepeatDelay(int n) = 0;
+  virtual SettingResult StoreRepeatDelay(int n) = 0;
+  virtual SettingResult StoreRepeatRate(int value) = 0;
+
+ protected:
+  ~KeyboardOptions() = default;
+};
+
+class LightBlock {
+ public:
+  // The record stored in the profile and sent. False when it did not reach the device; a record
+  // the device refuses is not stored either (CurrentLight keeps the old one).
+  virtual bool ApplyLightRecord(const LightInfoRecord& record) = 0;
+
+ protected:
+  ~LightBlock() = default;
+};
+
+// The headset's audio. The setters answer 1 (taken and kept in the profile), 0 (nothing changed:
+// no audio device, or it did not take the value) or -1 (taken, but the profile could not be
+// written).
+class HeadsetAudio {
+ public:
+  virtual bool AudioAvailable() const = 0;
+  virtual HeadsetSystemStages AudioStages() const = 0;
+  virtual std::vector<std::string> CustomEqNames() = 0;
+  virtual int SetMicVolume(int value) = 0;  // 0 to 100
+  virtual int SetMicMute(bool muted) = 0;
+  virtual int SetMonitorVolume(int value) = 0;  // 0 to 100
+  virtual int SetMonitorMute(bool muted) = 0;
+  virtual int SetVoiceChanger(bool on) = 0;
+  virtual int SelectVoice(int n) = 0;
+  virtual int SelectEqPreset(int n) = 0;
+  virtual int SetEqBand(int band, int value) = 0;
+  virtual int ApplyCustomEq(int selection) = 0;
+  // Without bands, the current equaliser is saved under the name.
+  virtual int SaveCustomEq(const std::string& name, std::optional<EqBandValues> bands) = 0;
+  virtual int DeleteCustomEq(int index) = 0;
+
+ protected:
+  ~HeadsetAudio() = default;
+};
+
+class RecoilPatterns {
+ public:
+  // The pattern files of every gun written to the mouse's recoil area: 1 written, else 0.
+  virtual int WriteShootPatterns() = 0;
+
+ protected:
+  ~RecoilPatterns() = default;
+};
+
+// What one device offers; null where it offers nothing of that kind.
+struct DeviceCapabilities {
+  Sensitivity* sensitivity = nullptr;
+  ReportRate* reportRate = nullptr;
+  PointerSettings* pointer = nullptr;
+  KeyTable* keyTable = nullptr;
+  KeyColours* keyColours = nullptr;
+  KeyboardOptions* keyboardOptions = nullptr;
+  LightBlock* lightBlock = nullptr;
+  HeadsetAudio* headsetAudio = nullptr;
+  RecoilPatterns* recoil = nullptr;
+};
+
+}  // namespace skarvel
