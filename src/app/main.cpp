@@ -19,11 +19,12 @@
 #include <string>
 
 #include "app/CompanionBus.h"
-#include "app/DeviceFactory.h"
 #include "app/FontResource.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/SleepWatcher.h"
+#include "audio/AudioConfLibFactory.h"
+#include "devices/manager/DeviceFactory.h"
 #include "hid/LinuxHidBackend.h"
 #include "platform/DataPaths.h"
 #include "platform/Diagnostics.h"
@@ -162,9 +163,10 @@ int main(int argc, char** argv) {
   skarvel::app::CompanionBus companion;
   skarvel::app::CMainWnd::Options options;
   options.screenSize = args.screen;
-  auto audio = skarvel::app::MakeAudioLibrary(args.demo);
+  std::shared_ptr<skarvel::audio::AudioConfLib> audio =
+      skarvel::audio::CreateAudioConfLib(args.demo);
   auto window = std::make_unique<skarvel::app::CMainWnd>(
-      *backend, skarvel::app::MakeDeviceFactory(audio), options);
+      *backend, skarvel::MakeDeviceFactory([audio] { return audio; }), options);
   QObject::connect(&companion, &skarvel::app::CompanionBus::activateRequested, window.get(),
                    [&window] { window->OnActivateRequest(); });
   QObject::connect(&companion, &skarvel::app::CompanionBus::lightControlRequested, window.get(),

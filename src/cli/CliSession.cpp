@@ -10,6 +10,7 @@
 #include "audio/EmulatedAudioConfLib.h"
 #include "cli/DemoAudioState.h"
 #include "cli/TraceFile.h"
+#include "devices/manager/DeviceFactory.h"
 #include "hid/LinuxHidBackend.h"
 #include "platform/Hex.h"
 #include "profiles/JsonFileStore.h"
@@ -180,7 +181,8 @@ bool Session::StartDevices(std::string& error, DeviceManager::EventObserver obse
     return false;
   }
   loop_ = std::make_unique<EventLoop>();
-  manager_ = std::make_unique<DeviceManager>(*backend_, *loop_, MakeDeviceFactory(*this));
+  manager_ = std::make_unique<DeviceManager>(
+      *backend_, *loop_, skarvel::MakeDeviceFactory([this] { return AudioLibrary(); }));
   manager_->SetEventObserver([this](const DeviceManager::Event& event) {
     if (event.type == DeviceManager::Event::Type::kStatus) lastStatus_[event.item] = event.status;
     if (observer_) observer_(event);

@@ -108,9 +108,6 @@ class Session {
   std::unique_ptr<DeviceManager> manager_;
 };
 
-// The device classes of the four kinds, as the manager builds them for skarvelctl.
-DeviceManager::DeviceFactory MakeDeviceFactory(Session& session);
-
 // The name skarvelctl uses for a kind ("mouse", "keyboard", "mousepad", "headset").
 const char* KindWord(DeviceKind kind);
 // The kind of a type code's interface, as `list` names it ("unknown" when none).

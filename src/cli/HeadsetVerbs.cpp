@@ -14,7 +14,9 @@ namespace {
 void DescribePad(CTarvelUSBDevice&, DeviceSettingsView&) {}
 
 void DescribeHeadset(CTarvelUSBDevice& device, DeviceSettingsView& view) {
-  auto& headset = static_cast<CTarvelHS6533Device&>(device);
+  HeadsetAudio* offered = device.Offers().headsetAudio;
+  if (offered == nullptr) return;
+  HeadsetAudio& headset = *offered;
   const HeadsetSystemStages audio = headset.AudioStages();
   Json::Value a(Json::objectValue);
   a["available"] = headset.AudioAvailable();
@@ -65,15 +67,6 @@ Change ApplyLight(VerbCall&, CTarvelUSBDevice& device, const LightInfoRecord& re
   return change;
 }
 
-std::unique_ptr<CTarvelUSBDevice> MakePad(Session&, hid::HidBackend& backend, DeviceView* view) {
-  return std::make_unique<CTarvelMousePadDevice>(backend, view);
-}
-
-std::unique_ptr<CTarvelUSBDevice> MakeHeadset(Session& session, hid::HidBackend& backend,
-                                              DeviceView* view) {
-  return std::make_unique<CTarvelHS6533Device>(backend, view, session.AudioLibrary());
-}
-
 constexpr int kVolumeMax = 100;
 constexpr int kVoiceCount = 4;
 constexpr int kBandMin = -20;
@@ -82,9 +75,9 @@ constexpr int kBandMax = 20;
 // The audio setters answer 1 (taken and kept), 0 (nothing changed) or -1 (taken, not kept).
 int ReportAudio(VerbCall& call, int result, Json::Value fields, const std::string& what,
                 bool kept = true) {
-  CTarvelHS6533Device* headset = nullptr;
-  if (const auto known = call.session.Known(call.kind)) {
-    headset = dynamic_cast<CTarvelHS6533Device*>(known->device);
+  HeadsetAudio* headset = nullptr;
+  if (const auto known = call.session.Known(call.kind); known && known->device != nullptr) {
+    headset = known->device->Offers().headsetAudio;
   }
   if (result == 0) {
     std::string why = headset != nullptr && !headset->AudioAvailable()
@@ -106,8 +99,8 @@ int ReportAudio(VerbCall& call, int result, Json::Value fields, const std::strin
   return ExitCode::kOk;
 }
 
-CTarvelHS6533Device* Headset(const ConnectedDevice& device) {
-  return dynamic_cast<CTarvelHS6533Device*>(device.device);
+HeadsetAudio* Headset(const ConnectedDevice& device) {
+  return device.device != nullptr ? device.device->Offers().headsetAudio : nullptr;
 }
 
 // mic and monitor share their forms.
@@ -128,7 +121,7 @@ int VolumeOrMute(VerbCall& call, bool monitor) {
   int code = 0;
   const auto device = call.Connect(code);
   if (!device) return code;
-  CTarvelHS6533Device* headset = Headset(*device);
+  HeadsetAudio* headset = Headset(*device);
   Json::Value v(Json::objectValue);
   const std::string name = monitor ? "monitoring" : "microphone";
   if (setting == "volume") {
@@ -144,12 +137,12 @@ int VolumeOrMute(VerbCall& call, bool monitor) {
 }  // namespace
 
 const KindParts& MousePadParts() {
-  static const KindParts parts{MakePad, DescribePad, ModeCount, ApplyLight};
+  static const KindParts parts{DescribePad, ModeCount, ApplyLight};
   return parts;
 }
 
 const KindParts& HeadsetParts() {
-  static const KindParts parts{MakeHeadset, DescribeHeadset, ModeCount, ApplyLight};
+  static const KindParts parts{DescribeHeadset, ModeCount, ApplyLight};
   return parts;
 }
 
@@ -173,7 +166,7 @@ int VoiceVerb(VerbCall& call) {
   int code = 0;
   const auto device = call.Connect(code);
   if (!device) return code;
-  CTarvelHS6533Device* headset = Headset(*device);
+  HeadsetAudio* headset = Headset(*device);
   Json::Value v(Json::objectValue);
   if (isSwitch) {
     v["on"] = on;
@@ -222,7 +215,7 @@ int EqVerb(VerbCall& call) {
   int code = 0;
   const auto device = call.Connect(code);
   if (!device) return code;
-  CTarvelHS6533Device* headset = Headset(*device);
+  HeadsetAudio* headset = Headset(*device);
   Json::Value v(Json::objectValue);
   v["action"] = action;
   if (action == "preset") {

@@ -54,14 +54,10 @@ Change ApplyLight(VerbCall&, CTarvelUSBDevice& device, const LightInfoRecord& re
   return FromKeyboard(static_cast<CTarvelKeyboardDevice&>(device).ApplyLight(record), false);
 }
 
-std::unique_ptr<CTarvelUSBDevice> Make(Session&, hid::HidBackend& backend, DeviceView* view) {
-  return std::make_unique<CTarvelKeyboardDevice>(backend, view);
-}
-
 }  // namespace
 
 const KindParts& KeyboardParts() {
-  static const KindParts parts{Make, DescribeKeyboard, ModeCount, ApplyLight};
+  static const KindParts parts{DescribeKeyboard, ModeCount, ApplyLight};
   return parts;
 }
 

@@ -81,19 +81,12 @@ Change ApplyLight(VerbCall& call, CTarvelUSBDevice& device, const LightInfoRecor
   Change change;
   device.commandChannel().setLightHold(false);
   device.WakeLighting();
-    device.SetLightInfo(record);
+  device.SetLightInfo(record);
   change.accepted = true;
   change.saved = device.SaveProfile() == 1;
   device.ApplyProfileToModel();
   change.sent = change.saved && device.WriteProfileBlock(BlockArgs(call.session)) == 1;
   return change;
-}
-
-std::unique_ptr<CTarvelUSBDevice> Make(Session&, hid::HidBackend& backend, DeviceView* view) {
-  auto mouse = std::make_unique<CTarvelMouseDevice>(backend, view);
-  const auto& page = DevicePageTable()[static_cast<std::size_t>(DeviceKind::Mouse)];
-  mouse->SetLogoLedIndex(page.logoLedIndex);
-  return mouse;
 }
 
 int StageArg(VerbCall& call, const std::string& word, int& stage) {
@@ -107,7 +100,7 @@ int StageArg(VerbCall& call, const std::string& word, int& stage) {
 }  // namespace
 
 const KindParts& MouseParts() {
-  static const KindParts parts{Make, DescribeMouse, ModeCount, ApplyLight};
+  static const KindParts parts{DescribeMouse, ModeCount, ApplyLight};
   return parts;
 }
 

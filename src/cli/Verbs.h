@@ -142,8 +142,6 @@ int ReportKeyAssignment(VerbCall& call, int key, const KeyAssignment& assignment
 // What the shared verbs need of a kind's device class. Each kind's parts live in the kind's own
 // file, which is the only one that includes that class.
 struct KindParts {
-  std::unique_ptr<CTarvelUSBDevice> (*make)(Session& session, hid::HidBackend& backend,
-                                            DeviceView* view);
   // Adds the kind's settings to what read prints.
   void (*describe)(CTarvelUSBDevice& device, DeviceSettingsView& view);
   // The light modes the device offers (0 while the list is not known).

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/DeviceFactory.h"
 #include "app/MainWindow.h"
+#include "audio/AudioConfLibFactory.h"
+#include "devices/manager/DeviceFactory.h"
 #include "sim/VirtualBus.h"
 #include "ui/DevicePage.h"
 
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
   skarvel::app::CMainWnd::Options options;
   options.screenSize = QSize(w, h);
   skarvel::app::CMainWnd window(
-      bus, skarvel::app::MakeDeviceFactory(skarvel::app::MakeAudioLibrary(true)), options);
+      bus, skarvel::MakeDeviceFactory([audio = skarvel::audio::CreateAudioConfLib(true)] {
+        return audio;
+      }),
+      options);
   if (!window.Initialise()) return 1;
   if (!QTest::qWaitFor([&] { return window.Devices().FirstScanDone(); }, 10000)) {
     std::fprintf(stderr, "the first scan did not finish\n");

@@ -10,8 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/DeviceFactory.h"
 #include "app/MainWindow.h"
+#include "audio/AudioConfLibFactory.h"
+#include "devices/manager/DeviceFactory.h"
 #include "sim/VirtualBus.h"
 #include "support/TempDir.h"
 #include "ui/DevicePage.h"
@@ -48,7 +49,8 @@ class WindowRig {
   // Starts the window and waits for discovery's first scan (the window is then shown).
   bool Start() {
     window = std::make_unique<app::CMainWnd>(
-        bus, app::MakeDeviceFactory(app::MakeAudioLibrary(true)), options_);
+        bus, MakeDeviceFactory([audio = audio::CreateAudioConfLib(true)] { return audio; }),
+        options_);
     if (!window->Initialise()) return false;
     return WaitFor([this] { return window->Devices().FirstScanDone(); });
   }
