@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "app/LightingSync.h"
+#include "devices/LightingSync.h"
 #include "audio/AudioConfLib.h"
 #include "devices/DeviceView.h"
 #include "devices/manager/DeviceManager.h"

@@ -16,7 +16,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/LightingSync.h"
+#include "devices/LightingSync.h"
 #include "devices/SoftwareLighting.h"
 #include "devices/TarvelUSBDevice.h"
 #include "platform/DataPaths.h"
@@ -30,11 +30,11 @@
 namespace skarvel {
 namespace {
 
-using app::LightingSync;
-using app::SyncAnimation;
-using app::SyncEffect;
-using app::SyncStepCounter;
-namespace Effect = app::SyncEffectType;
+using skarvel::LightingSync;
+using skarvel::SyncAnimation;
+using skarvel::SyncEffect;
+using skarvel::SyncStepCounter;
+namespace Effect = skarvel::SyncEffectType;
 using sim::Attachment;
 using sim::Block;
 using sim::Product;
@@ -350,7 +350,7 @@ TEST(LightingSyncSteps, ModesTranslateBetweenKinds) {
       {DeviceTypeCode::MouseReceiver, 200, Effect::kSpectrum},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(app::SyncEffectOfMode(c.typeCode, c.selectItem, Effect::kSpectrum), c.effect)
+    EXPECT_EQ(SyncEffectOfMode(c.typeCode, c.selectItem, Effect::kSpectrum), c.effect)
         << c.typeCode << " mode " << int{c.selectItem};
   }
   const std::array<std::array<uint8_t, 4>, 5> modes = {{
@@ -365,10 +365,10 @@ TEST(LightingSyncSteps, ModesTranslateBetweenKinds) {
                               DeviceKind::Headset};
   for (uint8_t effect = 0; effect < Effect::kCount; ++effect) {
     for (std::size_t k = 0; k < 4; ++k) {
-      EXPECT_EQ(app::SyncModeOf(kinds[k], effect), modes[effect][k]);
+      EXPECT_EQ(SyncModeOf(kinds[k], effect), modes[effect][k]);
     }
   }
-  EXPECT_EQ(app::SyncModeOf(DeviceKind::Mouse, 5), std::nullopt);
+  EXPECT_EQ(SyncModeOf(DeviceKind::Mouse, 5), std::nullopt);
 }
 
 TEST(LightingSyncSteps, AStepRunsEveryThresholdTicksOfItsSpeed) {
@@ -382,7 +382,7 @@ TEST(LightingSyncSteps, AStepRunsEveryThresholdTicksOfItsSpeed) {
     SCOPED_TRACE(int{c.speed});
     for (uint8_t effect = 0; effect < Effect::kCount; ++effect) {
       SyncStepCounter counter;
-      const uint8_t threshold = app::SyncStepThreshold(effect, c.speed);
+      const uint8_t threshold = SyncStepThreshold(effect, c.speed);
       EXPECT_EQ(counter.TicksToNextStep(threshold), c.ticks);
       EXPECT_EQ(counter.Count(c.ticks - 1, threshold), 0);
       EXPECT_EQ(counter.TicksToNextStep(threshold), 1);
@@ -393,18 +393,18 @@ TEST(LightingSyncSteps, AStepRunsEveryThresholdTicksOfItsSpeed) {
 
   // A faster speed chosen part way steps on the next tick, then keeps its own pace.
   SyncStepCounter changed;
-  EXPECT_EQ(changed.Count(20, app::SyncStepThreshold(Effect::kSpectrum, 0)), 0);
-  EXPECT_EQ(changed.Count(1, app::SyncStepThreshold(Effect::kSpectrum, 4)), 1);
-  EXPECT_EQ(changed.Count(6, app::SyncStepThreshold(Effect::kSpectrum, 4)), 0);
-  EXPECT_EQ(changed.Count(1, app::SyncStepThreshold(Effect::kSpectrum, 4)), 1);
+  EXPECT_EQ(changed.Count(20, SyncStepThreshold(Effect::kSpectrum, 0)), 0);
+  EXPECT_EQ(changed.Count(1, SyncStepThreshold(Effect::kSpectrum, 4)), 1);
+  EXPECT_EQ(changed.Count(6, SyncStepThreshold(Effect::kSpectrum, 4)), 0);
+  EXPECT_EQ(changed.Count(1, SyncStepThreshold(Effect::kSpectrum, 4)), 1);
 
   // Breathing at speed 0 moves one breathing step every 28 ticks.
   SyncEffect breathing{Effect::kBreathing, 4, 0, 1, 0, 200, 100, 50};
   SyncAnimation animation;
   SyncStepCounter counter;
-  const uint8_t threshold = app::SyncStepThreshold(breathing.effectType, breathing.speedLevel);
+  const uint8_t threshold = SyncStepThreshold(breathing.effectType, breathing.speedLevel);
   for (int tick = 1; tick <= 3 * 28; ++tick) {
-    if (counter.Count(1, threshold) > 0) app::SyncStep(breathing, animation, {});
+    if (counter.Count(1, threshold) > 0) SyncStep(breathing, animation, {});
     EXPECT_EQ(animation.breathingStep, tick / 28) << tick;
   }
 }
@@ -420,20 +420,20 @@ TEST(LightingSyncSteps, BlinkingTogglesAfterThresholdTimes200Milliseconds) {
     SCOPED_TRACE(int{c.speed});
     const SyncEffect fixed{Effect::kBlinking, 2, c.speed, 0, 0, 10, 20, 30};
     SyncAnimation animation;
-    EXPECT_EQ(app::SyncStep(fixed, animation, t0), (LedColour{10, 20, 30, 135}));
+    EXPECT_EQ(SyncStep(fixed, animation, t0), (LedColour{10, 20, 30, 135}));
     EXPECT_EQ(animation.blinkPosition, 14);
-    EXPECT_EQ(app::SyncStep(fixed, animation, t0 + c.interval - milliseconds(1)),
+    EXPECT_EQ(SyncStep(fixed, animation, t0 + c.interval - milliseconds(1)),
               (LedColour{10, 20, 30, 135}));
-    EXPECT_EQ(app::SyncStep(fixed, animation, t0 + c.interval), kLedOff);
+    EXPECT_EQ(SyncStep(fixed, animation, t0 + c.interval), kLedOff);
     EXPECT_EQ(animation.blinkPosition, 28);
-    EXPECT_EQ(app::SyncStep(fixed, animation, t0 + 2 * c.interval), (LedColour{10, 20, 30, 135}));
+    EXPECT_EQ(SyncStep(fixed, animation, t0 + 2 * c.interval), (LedColour{10, 20, 30, 135}));
   }
 
   // With several colours the wheel moves 14 places per toggle and starts again past its end.
   SyncEffect multi{Effect::kBlinking, 4, 5, 0, 1, 0, 0, 0};
   SyncAnimation animation;
   animation.blinkPosition = 182;
-  const LedColour on = *app::SyncStep(multi, animation, t0);
+  const LedColour on = *SyncStep(multi, animation, t0);
   EXPECT_EQ(animation.blinkPosition, 0);
   const Rgb wheel = ColourWheel[0];
   EXPECT_EQ(on, (LedColour{wheel.red, wheel.green, wheel.blue, 255}));
@@ -445,18 +445,17 @@ TEST(LightingSyncSteps, EachEffectGivesItsColour) {
   SyncAnimation animation;
   animation.spectrumPosition = 191;
   const Rgb first = ColourWheel[0];
-  EXPECT_EQ(app::SyncStep(spectrum, animation, {}),
-            (LedColour{first.red, first.green, first.blue, 80}));
+  EXPECT_EQ(SyncStep(spectrum, animation, {}), (LedColour{first.red, first.green, first.blue, 80}));
 
   // Breathing: the curve scales the brightness; backwards from 0 stays inside the curve.
   SyncEffect breathing{Effect::kBreathing, 4, 0, 0, 0, 1, 2, 3};
   animation = {};
   animation.breathingStep = 65;
-  EXPECT_EQ(app::SyncStep(breathing, animation, {}),
+  EXPECT_EQ(SyncStep(breathing, animation, {}),
             (LedColour{1, 2, 3, static_cast<uint8_t>(255 * BreathCurve[64] / 256)}));
   animation.breathingStep = 0;
-  EXPECT_EQ(app::SyncStep(breathing, animation, {})->brightness, 255 * BreathCurve[127] / 256);
-  EXPECT_EQ(app::SyncStep(breathing, animation, {}), (LedColour{1, 2, 3, 0}));
+  EXPECT_EQ(SyncStep(breathing, animation, {})->brightness, 255 * BreathCurve[127] / 256);
+  EXPECT_EQ(SyncStep(breathing, animation, {}), (LedColour{1, 2, 3, 0}));
   EXPECT_EQ(animation.breathingStep, 127);
 
   // Multi-colour breathing takes the next wheel colour (16 on) as the curve starts again.
@@ -465,19 +464,19 @@ TEST(LightingSyncSteps, EachEffectGivesItsColour) {
   animation = {};
   animation.breathingStep = 127;
   animation.breathingColour = 176;
-  const LedColour next = *app::SyncStep(breathing, animation, {});
+  const LedColour next = *SyncStep(breathing, animation, {});
   EXPECT_EQ(animation.breathingColour, 0);
   EXPECT_EQ(next.red, ColourWheel[0].red);
   animation.breathingStep = 40;
-  app::SyncStep(breathing, animation, {});
+  SyncStep(breathing, animation, {});
   EXPECT_EQ(animation.breathingColour, 0);
 
   const SyncEffect still{Effect::kStatic, 9, 0, 0, 0, 7, 8, 9};  // a level past the table
-  EXPECT_EQ(app::SyncStep(still, animation, {}), (LedColour{7, 8, 9, 255}));
+  EXPECT_EQ(SyncStep(still, animation, {}), (LedColour{7, 8, 9, 255}));
   const SyncEffect off{Effect::kOff, 4, 0, 0, 1, 7, 8, 9};
-  EXPECT_EQ(app::SyncStep(off, animation, {}), kLedOff);
+  EXPECT_EQ(SyncStep(off, animation, {}), kLedOff);
   const SyncEffect unknown{5, 4, 0, 0, 0, 7, 8, 9};
-  EXPECT_EQ(app::SyncStep(unknown, animation, {}), std::nullopt);
+  EXPECT_EQ(SyncStep(unknown, animation, {}), std::nullopt);
 }
 
 // ==== same-mode synchronisation over the virtual devices ====
@@ -515,7 +514,7 @@ class LightingSyncTest : public ::testing::Test {
     record.Red = colour.red;
     record.Green = colour.green;
     record.Blue = colour.blue;
-        device.SetLightInfo(record);
+    device.SetLightInfo(record);
     device.SaveProfile();
     device.ApplyProfileToModel();
     ASSERT_EQ(device.WriteProfileBlock({0, 0, 1, 1920, 1080}), 1);

@@ -1,4 +1,4 @@
-#include "app/LightingSync.h"
+#include "devices/LightingSync.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,7 +7,7 @@
 #include "devices/TarvelUSBDevice.h"
 #include "platform/Diagnostics.h"
 
-namespace skarvel::app {
+namespace skarvel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -320,4 +320,4 @@ void LightingSync::Run(const StopEvent& stop) {
   DiagLine("同步灯光线程设定退出");
 }
 
-}  // namespace skarvel::app
+}  // namespace skarvel

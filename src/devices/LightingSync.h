@@ -1,6 +1,6 @@
 // Same-mode lighting synchronisation: every connected device shows one effect in step.
 //
-// The user picks an effect on the shown device and presses "deng_same_mode"; SyncSameMode
+// The user picks an effect on the shown device and presses the same-mode button; SyncSameMode
 // translates that effect into each kind's own mode numbering, writes it to every opened device and
 // sets each one's light-hold flag (which pauses the device's own lighting thread). From then on the
 // synchronisation thread computes one colour per animation step and puts it on every LED of every
@@ -8,8 +8,9 @@
 // window calls when fewer than two devices are visible.
 //
 // Use (the main window): construct it, Start it when the window initialises, hand it every device
-// object as it is built (AddDevice), route "deng_same_mode" to SyncSameMode and the visible-device
-// count to OnVisibleDevicesChanged, and Stop it (or destroy it) before the device objects go.
+// object as it is built (AddDevice), route the same-mode button to SyncSameMode and the
+// visible-device count to OnVisibleDevicesChanged, and Stop it (or destroy it) before the device
+// objects go.
 //
 // Threads. AddDevice, SyncSameMode, ReleaseAll and OnVisibleDevicesChanged run on the UI thread;
 // the synchronisation thread only reads the device list (under its lock), the effect (copied
@@ -31,10 +32,8 @@
 #include "platform/Threads.h"
 
 namespace skarvel {
-class CTarvelUSBDevice;
-}
 
-namespace skarvel::app {
+class CTarvelUSBDevice;
 
 // The synchronised effects, in their own numbering.
 namespace SyncEffectType {
@@ -171,4 +170,4 @@ class LightingSync {
   WorkerThread thread_;
 };
 
-}  // namespace skarvel::app
+}  // namespace skarvel
