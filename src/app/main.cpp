@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/CompanionBus.h"
 #include "app/FontResource.h"
 #include "app/MainWindow.h"
@@ -31,42 +32,6 @@
 #include "sim/VirtualBus.h"
 
 namespace {
-
-struct Arguments {
-  bool demo = false;
-  std::string demoState;
-  std::optional<QSize> screen;
-  bool ok = true;
-  std::string error;
-};
-
-Arguments ParseArguments(int argc, char** argv) {
-  Arguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--demo") {
-      a.demo = true;
-    } else if (arg.rfind("--demo=", 0) == 0) {
-      a.demo = true;
-      a.demoState = arg.substr(7);
-    } else if (arg.rfind("--screen=", 0) == 0) {
-      int w = 0, h = 0;
-      if (std::sscanf(arg.c_str() + 9, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w < 100000 &&
-          h < 100000) {
-        a.screen = QSize(w, h);
-      } else {
-        a.ok = false;
-        a.error = "--screen takes WIDTHxHEIGHT, for example 1920x1080";
-      }
-    } else if (arg == "--help" || arg == "-h") {
-      a.ok = false;
-    } else {
-      a.ok = false;
-      a.error = "unknown argument '" + arg + "'";
-    }
-  }
-  return a;
-}
 
 // SIGINT and SIGTERM end the program as the tray menu's "exit" does: every thread stopped in
 // order. The handler only writes to a pipe; Qt's loop reads it.
@@ -100,7 +65,8 @@ void QtMessagesToDiagnostics(QtMsgType type, const QMessageLogContext&, const QS
   if (type == QtFatalMsg) std::abort();
 }
 
-bool HasDisplay() {
+bool HasDisplay(bool platformGiven) {
+  if (platformGiven) return true;  // -platform offscreen, vnc, ...
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0') return true;  // offscreen, vnc, ...
   const char* x = std::getenv("DISPLAY");
@@ -113,13 +79,18 @@ bool HasDisplay() {
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   skarvel::ConfigureDiagnosticsFromEnvironment();
-  const Arguments args = ParseArguments(argc, argv);
-  if (!args.ok) {
-    if (!args.error.empty()) std::fprintf(stderr, "skarvel: %s\n", args.error.c_str());
-    std::fprintf(stderr, "usage: skarvel [--demo[=STATE]] [--screen=WxH]\n");
-    return args.error.empty() ? 0 : 2;
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const skarvel::app::CommandLine args = skarvel::app::ParseCommandLine(arguments);
+  if (!args.error.isEmpty()) {
+    std::fprintf(stderr, "skarvel: %s (see skarvel --help)\n", qPrintable(args.error));
+    return 2;
   }
-  if (!HasDisplay()) {
+  if (args.showHelp) {
+    std::fputs(qPrintable(args.helpText), stdout);
+    return 0;
+  }
+  if (!HasDisplay(args.platformGiven)) {
     std::fprintf(stderr,
                  "skarvel: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
                  "unset); skarvelctl works without one\n");
@@ -148,10 +119,9 @@ int main(int argc, char** argv) {
   if (args.demo) {
     bus = std::make_unique<skarvel::sim::VirtualBus>();
     bus->PlugAll();
-    if (!args.demoState.empty() && std::filesystem::exists(args.demoState) &&
-        !bus->LoadState(args.demoState)) {
-      std::fprintf(stderr, "skarvel: cannot read the demo state file '%s'\n",
-                   args.demoState.c_str());
+    const std::string demoState = args.demoState.toStdString();
+    if (!demoState.empty() && std::filesystem::exists(demoState) && !bus->LoadState(demoState)) {
+      std::fprintf(stderr, "skarvel: cannot read the demo state file '%s'\n", demoState.c_str());
       return 1;
     }
     backend = bus.get();
@@ -202,8 +172,9 @@ int main(int argc, char** argv) {
 
   const int result = QApplication::exec();
   window->Shutdown();
-  if (bus && !args.demoState.empty() && !bus->SaveState(args.demoState)) {
-    std::fprintf(stderr, "skarvel: cannot keep the demo state in '%s'\n", args.demoState.c_str());
+  if (bus && !args.demoState.isEmpty() && !bus->SaveState(args.demoState.toStdString())) {
+    std::fprintf(stderr, "skarvel: cannot keep the demo state in '%s'\n",
+                 qPrintable(args.demoState));
   }
   window.reset();
   (void)result;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/FontResource.h"
 #include "app/LanguageSettings.h"
 #include "app/SingleInstance.h"
@@ -714,6 +715,51 @@ TEST(SleepWatcherTest, FollowsLogindOnTheBus) {
   for (const QString& name : {logindName, watcherName, QStringLiteral("skarvel-test-stranger")}) {
     QDBusConnection::disconnectFromBus(name);
   }
+}
+
+}  // namespace
+}  // namespace skarvel::app
+
+namespace skarvel::app {
+namespace {
+
+TEST(CommandLineTest, OwnOptionsAreReadAndQtsOwnAreLeftToQt) {
+  struct Case {
+    QStringList words;
+    bool ok;
+    bool demo;
+    QString state;
+    std::optional<QSize> screen;
+    bool platform;
+  };
+  const Case cases[] = {
+      {{}, true, false, {}, std::nullopt, false},
+      {{"--demo"}, true, true, {}, std::nullopt, false},
+      {{"--demo=/tmp/state.json"}, true, true, "/tmp/state.json", std::nullopt, false},
+      {{"--screen=1366x768", "--demo"}, true, true, {}, QSize(1366, 768), false},
+      {{"-platform", "offscreen", "--demo"}, true, true, {}, std::nullopt, true},
+      {{"-style", "Fusion", "-reverse"}, true, false, {}, std::nullopt, false},
+      {{"--screen=0x768"}, false, false, {}, std::nullopt, false},
+      {{"--screen=wide"}, false, false, {}, std::nullopt, false},
+      {{"--screen"}, false, false, {}, std::nullopt, false},
+      {{"--bogus"}, false, false, {}, std::nullopt, false},
+      {{"stray"}, false, false, {}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.join(' ').toStdString());
+    const CommandLine line = ParseCommandLine(QStringList{"skarvel"} + c.words);
+    EXPECT_EQ(line.error.isEmpty(), c.ok) << line.error.toStdString();
+    if (!c.ok) continue;
+    EXPECT_EQ(line.demo, c.demo);
+    EXPECT_EQ(line.demoState, c.state);
+    EXPECT_EQ(line.screen, c.screen);
+    EXPECT_EQ(line.platformGiven, c.platform);
+    EXPECT_FALSE(line.showHelp);
+  }
+  const CommandLine help = ParseCommandLine({"skarvel", "--help"});
+  EXPECT_TRUE(help.showHelp);
+  EXPECT_TRUE(help.helpText.startsWith("Usage: skarvel [--demo")) << help.helpText.toStdString();
+  EXPECT_FALSE(help.helpText.contains("-platform")) << "Qt's own options stay Qt's to describe";
 }
 
 }  // namespace
