@@ -26,6 +26,7 @@
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/DeviceRig.h"
 #include "ui/DevicePage.h"
+#include "ui/KeyCapture.h"
 #include "ui/Language.h"
 #include "ui/panels/KeySetPanel.h"
 
@@ -563,7 +564,7 @@ TEST(CapturedScanKey, NativeCodesAndQtKeysFindTheirKeyboardRows) {
     SCOPED_TRACE(c.row != nullptr ? c.row : "none");
     SCOPED_TRACE(c.native);
     const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.native, 0, 0);
-    const std::optional<ui::ScanKey> scan = ui::CapturedScanKey(event);
+    const std::optional<ScanKey> scan = ui::CapturedScanKey(event);
     const int row = scan ? FindKeyByScan(scan->code, scan->extended) : -1;
     if (c.row == nullptr) {
       EXPECT_EQ(row, -1);

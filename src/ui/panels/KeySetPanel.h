@@ -41,18 +41,6 @@ namespace skarvel::ui {
 
 class DevicePage;
 
-// A pressed key as the key tables know it: its set-1 scan code and extended flag.
-struct ScanKey {
-  uint8_t code = 0;
-  bool extended = false;
-  friend bool operator==(const ScanKey&, const ScanKey&) = default;
-};
-
-// The scan code of a key event. The platform's native code is the evdev code + 8 (X11 and
-// Wayland); where there is none (offscreen, synthesised events) the Qt key and the keypad flag
-// stand in. Nothing for keys that have no scan code in the keyboard table.
-std::optional<ScanKey> CapturedScanKey(const QKeyEvent& event);
-
 class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPanelView {
  public:
   // The page's controls are looked up now; `page` and `host` outlive the panel.
