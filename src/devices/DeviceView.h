@@ -5,10 +5,11 @@
 // window. The window's page implements this interface over its controls, the command-line tool
 // uses NullDeviceView, and tests use a recording fake (tests/support/RecordingView.h).
 //
-// Controls are named by the skin's names ("DPI_slider_2", "polling_rate_option_0",
-// "device_function_switch", ...). A name the page does not have is not an error: setters do
-// nothing and getters return the neutral value (0, empty text, false, -1 for a tab). Devices
-// that must know ask HasControl. The page logs a missing name once; devices do not.
+// Controls are named by what they are (devices/PageControls.h: a stage's slider, a report rate
+// option, the function tabs, ...); the window maps them to its skin. A control the page does not
+// have is not an error: setters do nothing and getters return the neutral value (0, empty text,
+// false, -1 for a tab). Devices that must know ask HasControl. The page logs a missing control
+// once; devices do not.
 //
 // Threads. Everything is called on the UI thread (the window's event handlers and timers, the
 // panels' routing, the command-line tool's own thread) except the thread-safe subset, which the
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "devices/LedColour.h"
+#include "devices/PageControls.h"
 #include "profiles/ProfileRecords.h"
 
 namespace skarvel {
@@ -53,39 +55,38 @@ class DeviceView {
 
   // ---- named controls (UI thread) ----
 
-  virtual bool HasControl(std::string_view name) const = 0;
+  virtual bool HasControl(ControlRef control) const = 0;
   // Sliders and progress bars: the position; check boxes and options: 1 checked, 0 not.
-  virtual void SetValue(std::string_view name, int value) = 0;
-  virtual int GetValue(std::string_view name) const = 0;
-  virtual void SetRange(std::string_view name, int minimum, int maximum) = 0;
-  virtual void SetText(std::string_view name, std::string_view text,
+  virtual void SetValue(ControlRef control, int value) = 0;
+  virtual int GetValue(ControlRef control) const = 0;
+  virtual void SetRange(ControlRef control, int minimum, int maximum) = 0;
+  virtual void SetText(ControlRef control, std::string_view text,
                        TextKind kind = TextKind::kLiteral) = 0;
   // What the control shows (an edit's content, a label's text in the current language).
-  virtual std::string GetText(std::string_view name) const = 0;
+  virtual std::string GetText(ControlRef control) const = 0;
   // Options, check boxes, tab buttons. With `notify` the control raises "selectchanged" as a
   // click would, and the window's routing runs its handler; without, only the state changes.
-  virtual void SetSelected(std::string_view name, bool selected, bool notify) = 0;
-  virtual bool IsSelected(std::string_view name) const = 0;
-  virtual void SetVisible(std::string_view name, bool visible) = 0;
-  virtual bool IsVisible(std::string_view name) const = 0;
-  virtual void SetEnabled(std::string_view name, bool enabled) = 0;
-  virtual bool IsEnabled(std::string_view name) const = 0;
-  // Background colour as 0xAARRGGBB (colour buttons, "DPI_color_option_" + i).
-  virtual void SetColour(std::string_view name, uint32_t argb) = 0;
-  virtual uint32_t GetColour(std::string_view name) const = 0;
+  virtual void SetSelected(ControlRef control, bool selected, bool notify) = 0;
+  virtual bool IsSelected(ControlRef control) const = 0;
+  virtual void SetVisible(ControlRef control, bool visible) = 0;
+  virtual bool IsVisible(ControlRef control) const = 0;
+  virtual void SetEnabled(ControlRef control, bool enabled) = 0;
+  virtual bool IsEnabled(ControlRef control) const = 0;
+  // Background colour as 0xAARRGGBB (colour buttons: a stage's colour).
+  virtual void SetColour(ControlRef control, uint32_t argb) = 0;
+  virtual uint32_t GetColour(ControlRef control) const = 0;
   // Shows page `page` of a tab layout.
-  virtual void SelectTab(std::string_view name, int page) = 0;
+  virtual void SelectTab(ControlRef control, int page) = 0;
 
   // ---- the device picture ----
 
-  // Thread-safe. Paints LED buttons `buttonPrefix` + N (N = 0, 1, ...) with colours[N]
-  // (PictureColour, alpha = brightness). Only buttons that exist and are visible are painted;
-  // colours beyond the last button are ignored. The base device paints "light_"; a class with a
-  // second view of its LEDs paints that prefix too ("light_0_").
-  virtual void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours) = 0;
-  // Thread-safe. Paints one named picture control (the mouse's "logo") like an LED button.
-  virtual void PaintControl(std::string_view name, const LedColour& colour) = 0;
-  // The display state of key button "key_" + key (the keyboard's key 110 shows state 1 on the
+  // Thread-safe. Paints the LED buttons of `leds` (kLeds, or the mouse's kSecondLeds) with
+  // colours[N] for button N (PictureColour, alpha = brightness). Only buttons that exist and are
+  // visible are painted; colours beyond the last button are ignored.
+  virtual void PaintLeds(PageControl leds, std::span<const LedColour> colours) = 0;
+  // Thread-safe. Paints one picture control (the mouse's logo) like an LED button.
+  virtual void PaintControl(ControlRef control, const LedColour& colour) = 0;
+  // The display state of the keyboard picture's key button `key` (key 110 shows state 1 on the
   // light page and 0 on the key page).
   virtual void SetKeyButtonState(int key, int state) = 0;
 
@@ -128,23 +129,23 @@ class DeviceView {
 // A view for owners without a page: does nothing and reports nothing.
 class NullDeviceView final : public DeviceView {
  public:
-  bool HasControl(std::string_view) const override { return false; }
-  void SetValue(std::string_view, int) override {}
-  int GetValue(std::string_view) const override { return 0; }
-  void SetRange(std::string_view, int, int) override {}
-  void SetText(std::string_view, std::string_view, TextKind) override {}
-  std::string GetText(std::string_view) const override { return {}; }
-  void SetSelected(std::string_view, bool, bool) override {}
-  bool IsSelected(std::string_view) const override { return false; }
-  void SetVisible(std::string_view, bool) override {}
-  bool IsVisible(std::string_view) const override { return false; }
-  void SetEnabled(std::string_view, bool) override {}
-  bool IsEnabled(std::string_view) const override { return false; }
-  void SetColour(std::string_view, uint32_t) override {}
-  uint32_t GetColour(std::string_view) const override { return 0; }
-  void SelectTab(std::string_view, int) override {}
-  void PaintLeds(std::string_view, std::span<const LedColour>) override {}
-  void PaintControl(std::string_view, const LedColour&) override {}
+  bool HasControl(ControlRef) const override { return false; }
+  void SetValue(ControlRef, int) override {}
+  int GetValue(ControlRef) const override { return 0; }
+  void SetRange(ControlRef, int, int) override {}
+  void SetText(ControlRef, std::string_view, TextKind) override {}
+  std::string GetText(ControlRef) const override { return {}; }
+  void SetSelected(ControlRef, bool, bool) override {}
+  bool IsSelected(ControlRef) const override { return false; }
+  void SetVisible(ControlRef, bool) override {}
+  bool IsVisible(ControlRef) const override { return false; }
+  void SetEnabled(ControlRef, bool) override {}
+  bool IsEnabled(ControlRef) const override { return false; }
+  void SetColour(ControlRef, uint32_t) override {}
+  uint32_t GetColour(ControlRef) const override { return 0; }
+  void SelectTab(ControlRef, int) override {}
+  void PaintLeds(PageControl, std::span<const LedColour>) override {}
+  void PaintControl(ControlRef, const LedColour&) override {}
   void SetKeyButtonState(int, int) override {}
   void ShowLightRecord(const LightInfoRecord&) override {}
   LightInfoRecord LightRecord() const override { return {}; }

@@ -122,7 +122,7 @@ class LightingSync {
   // A device object of `kind`, as the window builds it. The object must outlive the thread (Stop).
   void AddDevice(DeviceKind kind, CTarvelUSBDevice* device);
 
-  // The "deng_same_mode" handler with `shown` the device whose page is shown. Returns false, with
+  // The same-mode handler with `shown` the device whose page is shown. Returns false, with
   // nothing changed, when its mode has no synchronised equivalent.
   bool SyncSameMode(CTarvelUSBDevice& shown, int screenWidth, int screenHeight);
 

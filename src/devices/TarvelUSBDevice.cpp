@@ -14,8 +14,8 @@ namespace skarvel {
 
 namespace {
 
-constexpr std::string_view kOuterTabs = "device_function_switch";
-constexpr std::string_view kInnerTabs = "device_key_function_switch";
+constexpr ControlRef kOuterTabs{PageControl::kFunctionTabs};
+constexpr ControlRef kInnerTabs{PageControl::kKeyFunctionTabs};
 
 // How long an idle thread sleeps before it looks again at a flag nobody wakes it for (the
 // channel's `opened`, the light-hold flag set by the lighting synchronisation).
@@ -127,7 +127,7 @@ std::vector<LedColour> CTarvelUSBDevice::LedColours() const {
 
 void CTarvelUSBDevice::BindDeviceControls() {
   const std::vector<LedColour> white(static_cast<std::size_t>(LedCount()), kLedWhite);
-  View().PaintLeds("light_", white);
+  View().PaintLeds(PageControl::kLeds, white);
 }
 
 void CTarvelUSBDevice::StepSpectrumBreath(const LightInfoRecord& light) {
@@ -160,7 +160,7 @@ void CTarvelUSBDevice::StepOff(const LightInfoRecord&) {
 
 void CTarvelUSBDevice::ShowLights() {
   if (lightEnabled_.load() == 0) return;
-  View().PaintLeds("light_", LedColours());
+  View().PaintLeds(PageControl::kLeds, LedColours());
 }
 
 void CTarvelUSBDevice::SetLedColour(int index, const LedColour& value) {

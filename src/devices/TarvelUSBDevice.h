@@ -108,14 +108,14 @@ using CustomLedRecord = std::array<uint8_t, 14>;
 
 // The function pages of SwitchFunction, as the window's tab buttons number them.
 namespace FunctionType {
-constexpr int kLight = 1;      // "deng_Op_tab"
-constexpr int kKey = 2;        // "key_Op_tab"
-constexpr int kMacro = 3;      // "macro_Op_tab"
-constexpr int kSystem = 4;     // "system_Op_tab"
-constexpr int kCursor = 5;     // "cursor_Op_tab"
-constexpr int kVoice = 6;      // "6533_voice_Op_tab"
-constexpr int kMagic = 7;      // "magic_Op_tab"
-constexpr int kVirtual71 = 8;  // "Virtual7.1_Op_tab"
+constexpr int kLight = 1;      // the light tab
+constexpr int kKey = 2;        // the key tab
+constexpr int kMacro = 3;      // the macro tab
+constexpr int kSystem = 4;     // the system tab
+constexpr int kCursor = 5;     // the pointer tab
+constexpr int kVoice = 6;      // the audio tab
+constexpr int kMagic = 7;      // the voice changer tab
+constexpr int kVirtual71 = 8;  // the virtual 7.1 tab
 }  // namespace FunctionType
 
 // UI timers of the selector item (DeviceView::StartItemTimer).
@@ -199,7 +199,7 @@ class CTarvelUSBDevice {
   virtual void StepBlink(const LightInfoRecord& light);
   virtual void StepCycleBlink(const LightInfoRecord& light);
   virtual void StepOff(const LightInfoRecord& light);
-  // 10. While lighting is enabled, paints ledColours onto the "light_" buttons. Called by the
+  // 10. While lighting is enabled, paints ledColours onto the kLeds buttons. Called by the
   // lighting thread after each step and by the window's repaint timer 1000, so it may run on
   // both at once.
   virtual void ShowLights();
@@ -252,8 +252,8 @@ class CTarvelUSBDevice {
   virtual void GlowFromRing();
   virtual void RotateRing(int direction);
   virtual void ClearGlow();
-  // 32, 33. Shows a function page (FunctionType) on "device_function_switch" and
-  // "device_key_function_switch"; nothing but the stored type when either tab layout is missing.
+  // 32, 33. Shows a function page (FunctionType) on kFunctionTabs and
+  // kKeyFunctionTabs; nothing but the stored type when either tab layout is missing.
   virtual void SwitchFunction(int type);
   virtual int CurrentFunction() const { return currentFunction_.load(); }
   // 34. The current profile file: user data folder + profileFileName + ".Json" (empty when the

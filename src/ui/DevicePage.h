@@ -29,6 +29,7 @@
 
 #include "devices/DeviceView.h"
 #include "lighting/LightLists.h"
+#include "ui/PageControlNames.h"
 #include "ui/UiNotify.h"
 #include "ui/panels/PanelHost.h"
 #include "ui/panels/PanelViews.h"
@@ -67,24 +68,52 @@ class DevicePage final : public QObject, public DeviceView {
   LightPanelView* LightPanel() const { return lightPanel_; }
   KeyPanelView* KeyPanel() const { return keyPanel_; }
 
-  // ---- DeviceView ----
-  bool HasControl(std::string_view name) const override;
-  void SetValue(std::string_view name, int value) override;
-  int GetValue(std::string_view name) const override;
-  void SetRange(std::string_view name, int minimum, int maximum) override;
-  void SetText(std::string_view name, std::string_view text, TextKind kind) override;
-  std::string GetText(std::string_view name) const override;
-  void SetSelected(std::string_view name, bool selected, bool notify) override;
-  bool IsSelected(std::string_view name) const override;
-  void SetVisible(std::string_view name, bool visible) override;
-  bool IsVisible(std::string_view name) const override;
-  void SetEnabled(std::string_view name, bool enabled) override;
-  bool IsEnabled(std::string_view name) const override;
-  void SetColour(std::string_view name, uint32_t argb) override;
-  uint32_t GetColour(std::string_view name) const override;
-  void SelectTab(std::string_view name, int page) override;
-  void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours) override;
-  void PaintControl(std::string_view name, const LedColour& colour) override;
+  // ---- DeviceView, by the skin's names (the panels use these too) ----
+  bool HasControl(std::string_view name) const;
+  void SetValue(std::string_view name, int value);
+  int GetValue(std::string_view name) const;
+  void SetRange(std::string_view name, int minimum, int maximum);
+  void SetText(std::string_view name, std::string_view text, TextKind kind = TextKind::kLiteral);
+  std::string GetText(std::string_view name) const;
+  void SetSelected(std::string_view name, bool selected, bool notify);
+  bool IsSelected(std::string_view name) const;
+  void SetVisible(std::string_view name, bool visible);
+  bool IsVisible(std::string_view name) const;
+  void SetEnabled(std::string_view name, bool enabled);
+  bool IsEnabled(std::string_view name) const;
+  void SetColour(std::string_view name, uint32_t argb);
+  uint32_t GetColour(std::string_view name) const;
+  void SelectTab(std::string_view name, int page);
+  void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours);
+  void PaintControl(std::string_view name, const LedColour& colour);
+  // The device objects' controls, by what they are (ui/PageControlNames maps them).
+  bool HasControl(ControlRef c) const override { return HasControl(ControlName(c)); }
+  void SetValue(ControlRef c, int value) override { SetValue(ControlName(c), value); }
+  int GetValue(ControlRef c) const override { return GetValue(ControlName(c)); }
+  void SetRange(ControlRef c, int minimum, int maximum) override {
+    SetRange(ControlName(c), minimum, maximum);
+  }
+  void SetText(ControlRef c, std::string_view text, TextKind kind) override {
+    SetText(ControlName(c), text, kind);
+  }
+  std::string GetText(ControlRef c) const override { return GetText(ControlName(c)); }
+  void SetSelected(ControlRef c, bool selected, bool notify) override {
+    SetSelected(ControlName(c), selected, notify);
+  }
+  bool IsSelected(ControlRef c) const override { return IsSelected(ControlName(c)); }
+  void SetVisible(ControlRef c, bool visible) override { SetVisible(ControlName(c), visible); }
+  bool IsVisible(ControlRef c) const override { return IsVisible(ControlName(c)); }
+  void SetEnabled(ControlRef c, bool enabled) override { SetEnabled(ControlName(c), enabled); }
+  bool IsEnabled(ControlRef c) const override { return IsEnabled(ControlName(c)); }
+  void SetColour(ControlRef c, uint32_t argb) override { SetColour(ControlName(c), argb); }
+  uint32_t GetColour(ControlRef c) const override { return GetColour(ControlName(c)); }
+  void SelectTab(ControlRef c, int page) override { SelectTab(ControlName(c), page); }
+  void PaintLeds(PageControl leds, std::span<const LedColour> colours) override {
+    PaintLeds(ControlName({leds}), colours);
+  }
+  void PaintControl(ControlRef c, const LedColour& colour) override {
+    PaintControl(ControlName(c), colour);
+  }
   void SetKeyButtonState(int key, int state) override;
   void ShowLightRecord(const LightInfoRecord& record) override;
   LightInfoRecord LightRecord() const override;

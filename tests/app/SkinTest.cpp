@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "devices/headset/AudioPanel.h"
-#include "devices/mouse/MouseControls.h"
 #include "lighting/LightLists.h"
 #include "ui/Language.h"
+#include "ui/PageControlNames.h"
 #include "ui/Skin.h"
 
 namespace skarvel {
@@ -29,7 +29,6 @@ struct LayoutNames {
 };
 
 std::vector<LayoutNames> RequiredNames() {
-  using namespace MouseControl;
   std::vector<LayoutNames> all;
   all.push_back({"XML_MAIN",
                  {"root",
@@ -64,20 +63,23 @@ std::vector<LayoutNames> RequiredNames() {
   all.push_back({"AboutWnd.xml", {"software_ver_label", "text_test", "closebtn"}});
   all.push_back({"menu.xml", {"exit", "about_menu", "setwnd_menu"}});
 
-  Names common = {"device_function_switch", "device_key_function_switch", "deng_Op_tab",
+  Names common = {ui::ControlName({PageControl::kFunctionTabs}),
+                  ui::ControlName({PageControl::kKeyFunctionTabs}), "deng_Op_tab",
                   "device_profile_combo"};
   Names mouse = common;
+  using enum PageControl;
+  const auto name = [](PageControl control) { return ui::ControlName({control}); };
   for (auto prefix :
-       {kStageSlider, kStageEdit, kStageEnable, kStageSelect, kStageColour, kStageLayout}) {
-    AddIndexed(mouse, prefix, 0, 4);
+       {kStageSlider, kStageEdit, kStageEnable, kStageSelect, kStageColour, kStageRow}) {
+    AddIndexed(mouse, name(prefix), 0, 4);
   }
-  AddIndexed(mouse, kReportRate, 0, 3);
-  AddIndexed(mouse, kLedPrefix, 0, 14);
-  AddIndexed(mouse, "key_", 0, 10);
-  AddIndexed(mouse, kSettingsOption, 0, 1);
-  for (auto name : {kSettingsTabs, kPointerSpeed, kPointerPrecision, kScrollSpeed, kScrollPage,
-                    kDoubleClick, kLogo}) {
-    mouse.emplace_back(name);
+  AddIndexed(mouse, name(kReportRate), 0, 3);
+  AddIndexed(mouse, name(kLeds), 0, 14);
+  AddIndexed(mouse, name(kKeyButton), 0, 10);
+  AddIndexed(mouse, name(kSettingsOption), 0, 1);
+  for (auto control : {kSettingsTabs, kPointerSpeed, kPointerPrecision, kScrollSpeed, kScrollPage,
+                       kDoubleClick, kLogo}) {
+    mouse.emplace_back(name(control));
   }
   for (auto name : {"key_Op_tab", "macro_Op_tab", "default_btn", "mouse_device_key_light"}) {
     mouse.emplace_back(name);
@@ -85,13 +87,14 @@ std::vector<LayoutNames> RequiredNames() {
   all.push_back({"XML\\DeviceXml\\mousedevice.xml", mouse});
 
   Names keyboard = common;
-  AddIndexed(keyboard, "key_", 0, 125);
-  AddIndexed(keyboard, "repeat_delay_check_", 0, 3);
-  AddIndexed(keyboard, "polling_rate_option_", 0, 3);
-  for (auto name : {"winlockflag_option", "wflag_option", "6flag_option", "repeat_rate_slider",
-                    "repeat_input_richedit", "reset_repeat_btn", "default_btn", "key_Op_tab",
-                    "device_key_light"}) {
-    keyboard.emplace_back(name);
+  AddIndexed(keyboard, name(kKeyButton), 0, 125);
+  AddIndexed(keyboard, name(kRepeatDelay), 0, 3);
+  AddIndexed(keyboard, name(kReportRate), 0, 3);
+  for (auto control : {kWinLock, kWFlag, kKey6, kRepeatRate, kRepeatTryOut}) {
+    keyboard.emplace_back(name(control));
+  }
+  for (auto literal : {"reset_repeat_btn", "default_btn", "key_Op_tab", "device_key_light"}) {
+    keyboard.emplace_back(literal);
   }
   all.push_back({"XML\\DeviceXml\\keyboarddevice.xml", keyboard});
 
@@ -101,16 +104,14 @@ std::vector<LayoutNames> RequiredNames() {
 
   Names headset = common;
   AddIndexed(headset, "light_", 0, 12);
-  AddIndexed(headset, AudioControl::kEqOptionPrefix, 1, AudioControl::kEqOptionCount);
-  AddIndexed(headset, AudioControl::kEqSliderPrefix, 0, 9);
-  AddIndexed(headset, AudioControl::kVoiceOptionPrefix, 1, AudioControl::kVoiceCount);
-  for (auto name :
-       {AudioControl::kCustomEqLayout, AudioControl::kCustomEqCombo,
-        AudioControl::kCustomEqNameEdit, AudioControl::kMicInOption, AudioControl::kMicInSlider,
-        AudioControl::kMonitorOption, AudioControl::kMonitorSlider,
-        AudioControl::kVoiceChangerOption, AudioControl::kVoiceLayout}) {
-    headset.emplace_back(name);
+  AddIndexed(headset, name(kEqPreset), 1, AudioControl::kEqOptionCount);
+  AddIndexed(headset, name(kEqBand), 0, 9);
+  AddIndexed(headset, name(kVoice), 1, AudioControl::kVoiceCount);
+  for (auto control : {kCustomEqRow, kCustomEqName, kMicOn, kMicLevel, kMonitorOn, kMonitorLevel,
+                       kVoiceChanger, kVoiceRow}) {
+    headset.emplace_back(name(control));
   }
+  headset.emplace_back("custom_eq_name_combo");
   for (auto name : {"6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"})
     headset.emplace_back(name);
   all.push_back({"XML\\DeviceXml\\hs6533device.xml", headset});

@@ -4,9 +4,14 @@ namespace skarvel {
 
 namespace {
 
-std::string Indexed(std::string_view prefix, int n) {
-  return std::string(prefix) + std::to_string(n);
-}
+constexpr ControlRef kCustomEqLayout{PageControl::kCustomEqRow};
+constexpr ControlRef kCustomEqNameEdit{PageControl::kCustomEqName};
+constexpr ControlRef kMicInOption{PageControl::kMicOn};
+constexpr ControlRef kMicInSlider{PageControl::kMicLevel};
+constexpr ControlRef kMonitorOption{PageControl::kMonitorOn};
+constexpr ControlRef kMonitorSlider{PageControl::kMonitorLevel};
+constexpr ControlRef kVoiceChangerOption{PageControl::kVoiceChanger};
+constexpr ControlRef kVoiceLayout{PageControl::kVoiceRow};
 
 }  // namespace
 
@@ -14,13 +19,13 @@ using namespace AudioControl;
 
 void HeadsetAudioPanel::MarkEqPreset(int n) {
   for (int i = 1; i <= kEqOptionCount; ++i) {
-    view_.SetSelected(Indexed(kEqOptionPrefix, i), i == n, false);
+    view_.SetSelected(ControlRef{PageControl::kEqPreset, i}, i == n, false);
   }
 }
 
 int HeadsetAudioPanel::ChosenPreset() const {
   for (int i = 1; i <= kEqOptionCount; ++i) {
-    if (view_.IsSelected(Indexed(kEqOptionPrefix, i))) return i;
+    if (view_.IsSelected(ControlRef{PageControl::kEqPreset, i})) return i;
   }
   return 0;
 }
@@ -30,16 +35,16 @@ void HeadsetAudioPanel::EnableCustomEq(bool on) {
 }
 
 void HeadsetAudioPanel::SetBand(int i, int value) {
-  view_.SetValue(Indexed(kEqSliderPrefix, i), value);
+  view_.SetValue(ControlRef{PageControl::kEqBand, i}, value);
 }
 
 int HeadsetAudioPanel::GetBand(int i) const {
-  const std::string name = Indexed(kEqSliderPrefix, i);
+  const ControlRef name{PageControl::kEqBand, i};
   return view_.HasControl(name) ? view_.GetValue(name) : -1;
 }
 
 bool HeadsetAudioPanel::HasBand(int i) const {
-  return view_.HasControl(Indexed(kEqSliderPrefix, i));
+  return view_.HasControl(ControlRef{PageControl::kEqBand, i});
 }
 
 void HeadsetAudioPanel::SetEqName(std::string_view text) {
@@ -102,7 +107,7 @@ int HeadsetAudioPanel::IsVoiceChangerOn() const {
 
 void HeadsetAudioPanel::ShowVoice(int n) {
   for (int i = 1; i <= kVoiceCount; ++i) {
-    view_.SetSelected(Indexed(kVoiceOptionPrefix, i), i == n, false);
+    view_.SetSelected(ControlRef{PageControl::kVoice, i}, i == n, false);
   }
 }
 

@@ -1,4 +1,4 @@
-// The headset page's audio controls, reached by their names through the device's view: the
+// The headset page's audio controls, reached through the device's view: the
 // equaliser presets and bands, the microphone and monitoring switches and levels, the custom
 // equaliser's name field, and the voice changer's switch and voices.
 //
@@ -16,18 +16,6 @@
 namespace skarvel {
 
 namespace AudioControl {
-inline constexpr std::string_view kEqOptionPrefix = "6533_eq_option_";  // + 1 .. 13
-inline constexpr std::string_view kCustomEqLayout = "custom_eq_option_layout";
-inline constexpr std::string_view kEqSliderPrefix = "6533_eq_hz_slider_";  // + 0 .. 9
-inline constexpr std::string_view kCustomEqCombo = "custom_eq_name_combo";
-inline constexpr std::string_view kCustomEqNameEdit = "custom_eq_name_edit";
-inline constexpr std::string_view kMicInOption = "6533_MicIn_option";
-inline constexpr std::string_view kMicInSlider = "6533_MicIn_slider";
-inline constexpr std::string_view kMonitorOption = "6533_MicMoniter_option";
-inline constexpr std::string_view kMonitorSlider = "6533_MicMoniter_slider";
-inline constexpr std::string_view kVoiceChangerOption = "magic_enable_option";
-inline constexpr std::string_view kVoiceLayout = "magic_option_layout";
-inline constexpr std::string_view kVoiceOptionPrefix = "magic_option_";  // + 1 .. 4
 inline constexpr int kEqOptionCount = 13;
 inline constexpr int kVoiceCount = 4;
 }  // namespace AudioControl

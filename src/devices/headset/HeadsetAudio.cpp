@@ -239,7 +239,7 @@ int CTarvelHS6533Device::SetMicVolume(int value) {
 }
 
 int CTarvelHS6533Device::ToggleMicMute() {
-  if (!View().HasControl(AudioControl::kMicInOption)) return 0;
+  if (!View().HasControl({PageControl::kMicOn})) return 0;
   return SetMicMute(!Panel().MicInOn());
 }
 
@@ -257,7 +257,7 @@ int CTarvelHS6533Device::SetMonitorVolume(int value) {
 }
 
 int CTarvelHS6533Device::ToggleMonitorMute() {
-  if (!View().HasControl(AudioControl::kMonitorOption)) return 0;
+  if (!View().HasControl({PageControl::kMonitorOn})) return 0;
   return SetMonitorMute(!Panel().MicMonitorOn());
 }
 

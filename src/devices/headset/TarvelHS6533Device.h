@@ -93,15 +93,15 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
   // the volume readouts; the monitoring controls marked unusable when the chip has none.
   void ReadAudioState();
 
-  int SetMicVolume();                    // value of "6533_MicIn_slider"
+  int SetMicVolume();                    // value of kMicLevel
   int SetMicVolume(int value) override;  // 0 to 100
-  int ToggleMicMute();                   // "6533_MicIn_option": selected is the microphone on
+  int ToggleMicMute();                   // kMicOn: selected is the microphone on
   int SetMicMute(bool muted) override;
-  int SetMonitorVolume();                    // value of "6533_MicMoniter_slider"
+  int SetMonitorVolume();                    // value of kMonitorLevel
   int SetMonitorVolume(int value) override;  // 0 to 100
-  int ToggleMonitorMute();                   // "6533_MicMoniter_option"
+  int ToggleMonitorMute();                   // kMonitorOn
   int SetMonitorMute(bool muted) override;
-  int SetVoiceChanger();  // "magic_enable_option"
+  int SetVoiceChanger();  // kVoiceChanger
   int SetVoiceChanger(bool on) override;
   // Voice 1 to 4.
   int SelectVoice(int n) override;
@@ -120,7 +120,7 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
   // Saves bands under `name` as a custom equaliser (a name already saved gets the new bands);
   // it becomes the selected one. Without bands: the sliders' values. 1 saved, 0 refused (empty
   // name, no more room, a slider missing), -1 the profile file could not be written.
-  int SaveCustomEq();  // name from "custom_eq_name_edit"
+  int SaveCustomEq();  // name from kCustomEqName
   int SaveCustomEq(const std::string& name, std::optional<EqBandValues> bands) override;
   // Deletes saved custom equaliser `index`; the selection moves with the entries after it.
   int DeleteCustomEq(int index) override;

@@ -9,7 +9,6 @@ namespace skarvel {
 
 namespace {
 
-constexpr std::string_view kLedPrefix = "light_";
 // A light frame or colour table the keyboard did not take holds the stream back this long.
 constexpr std::chrono::milliseconds kStreamPause{200};
 constexpr int kResyncDelayMs = 50;
@@ -77,9 +76,9 @@ void CTarvelKeyboardDevice::ShowLights() {
   if (LightEnabled() == 0) return;
   const std::vector<LedColour> leds = LedColours();
   if (CurrentFunction() == FunctionType::kLight) {
-    View().PaintLeds(kLedPrefix, leds);
+    View().PaintLeds(PageControl::kLeds, leds);
   } else {
-    View().PaintLeds(kLedPrefix, std::vector<LedColour>(leds.size(), LedColour{}));
+    View().PaintLeds(PageControl::kLeds, std::vector<LedColour>(leds.size(), LedColour{}));
   }
   // One frame per step, whichever thread paints first (the lighting thread, or the window's
   // repaint timer).

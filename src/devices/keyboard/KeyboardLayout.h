@@ -1,5 +1,5 @@
 // Where the keyboard's 126 LEDs sit, for the effects that sweep across the keyboard. An LED's
-// index is its logical key number (KeyboardKeyDefaults.h): "light_" + N on the page, ledColours[N].
+// index is its logical key number (KeyboardKeyDefaults.h): kLeds + N on the page, ledColours[N].
 //
 // The layout is a full-size keyboard on a grid of 23 columns and 6 rows, one key-width per
 // column, with the keys of the regional variants (ISO, JIS, Korean, Brazilian) where those

@@ -6,16 +6,16 @@ namespace skarvel {
 
 namespace {
 
-std::string_view OptionControl(KeyboardOption option) {
+ControlRef OptionControl(KeyboardOption option) {
   switch (option) {
     case KeyboardOption::kWinLock:
-      return "winlockflag_option";
+      return {PageControl::kWinLock};
     case KeyboardOption::kWFlag:
-      return "wflag_option";
+      return {PageControl::kWFlag};
     case KeyboardOption::kKey6:
       break;
   }
-  return "6flag_option";
+  return {PageControl::kKey6};
 }
 
 uint16_t& OptionFlag(KeyboardSystemStages& stages, KeyboardOption option) {

@@ -13,23 +13,19 @@ constexpr std::string_view kLightFileBase = "dulvo_light";
 constexpr std::string_view kMacroListFileName = "macro.config";
 
 // Control names of the system page and the picture.
-constexpr std::string_view kKeyPrefix = "key_";
-constexpr std::string_view kWinLockOption = "winlockflag_option";
-constexpr std::string_view kWFlagOption = "wflag_option";
-constexpr std::string_view kKey6Option = "6flag_option";
-constexpr std::string_view kRepeatRateSlider = "repeat_rate_slider";
-constexpr std::string_view kRepeatDelayCheck = "repeat_delay_check_";
-constexpr std::string_view kRepeatDelayLabel = "repeat_delay_time_label1";
+constexpr PageControl kKeyButton = PageControl::kKeyButton;
+constexpr ControlRef kWinLockOption{PageControl::kWinLock};
+constexpr ControlRef kWFlagOption{PageControl::kWFlag};
+constexpr ControlRef kKey6Option{PageControl::kKey6};
+constexpr ControlRef kRepeatRateSlider{PageControl::kRepeatRate};
+constexpr PageControl kRepeatDelayCheck = PageControl::kRepeatDelay;
+constexpr ControlRef kRepeatDelayLabel{PageControl::kRepeatDelayLabel};
 constexpr std::string_view kRepeatDelayText = "Repeat_Delay_Time";
-constexpr std::string_view kRepeatInput = "repeat_input_richedit";
-constexpr std::string_view kReportRateOption = "polling_rate_option_";
+constexpr ControlRef kRepeatInput{PageControl::kRepeatTryOut};
+constexpr PageControl kReportRateOption = PageControl::kReportRate;
 
 // Key button 110 shows which page is up.
 constexpr int kPageMarkKey = 110;
-
-std::string Indexed(std::string_view prefix, int n) {
-  return std::string(prefix) + std::to_string(n);
-}
 
 // Options outside 0 to count - 1 show the first.
 int ShownOption(int n, int count) {
@@ -144,14 +140,14 @@ void CTarvelKeyboardDevice::RefreshPanels() {
 void CTarvelKeyboardDevice::ShowRepeatDelay(int n) {
   const int shown = ShownOption(n, kKeyboardRepeatDelayCount);
   for (int i = 0; i < kKeyboardRepeatDelayCount; ++i) {
-    View().SetSelected(Indexed(kRepeatDelayCheck, i), i == shown, false);
+    View().SetSelected(ControlRef{kRepeatDelayCheck, i}, i == shown, false);
   }
 }
 
 void CTarvelKeyboardDevice::ShowReportRate(int n) {
   const int shown = ShownOption(n, kKeyboardReportRateCount);
   for (int i = 0; i < kKeyboardReportRateCount; ++i) {
-    View().SetSelected(Indexed(kReportRateOption, i), i == shown, false);
+    View().SetSelected(ControlRef{kReportRateOption, i}, i == shown, false);
   }
 }
 
@@ -166,7 +162,7 @@ void CTarvelKeyboardDevice::SwitchFunction(int type) {
 void CTarvelKeyboardDevice::SelectKey(int key) {
   CTarvelUSBDevice::SelectKey(key);
   DeviceView& view = View();
-  for (int i = 0; i < KeyCount(); ++i) view.SetSelected(Indexed(kKeyPrefix, i), i == key, false);
+  for (int i = 0; i < KeyCount(); ++i) view.SetSelected(ControlRef{kKeyButton, i}, i == key, false);
   if (key >= 0 && static_cast<std::size_t>(key) < keyList_.size()) {
     view.ShowKeyEntry(key, keyList_[static_cast<std::size_t>(key)]);
   }

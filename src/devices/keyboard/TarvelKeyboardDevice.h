@@ -11,16 +11,16 @@
 //
 //   store-and-send (the model changes, the profile file is saved, then the profile block is
 //   written to profile 0 of the keyboard):
-//     "winlockflag_option"        ChangeOption(KeyboardOption::kWinLock, on)
-//     "wflag_option"              ChangeOption(KeyboardOption::kWFlag, on)
-//     "6flag_option"              ChangeOption(KeyboardOption::kKey6, on)
-//     "polling_rate_option_" + N  ChangeReportRate(N)
+//     kWinLock                    ChangeOption(KeyboardOption::kWinLock, on)
+//     kWFlag                      ChangeOption(KeyboardOption::kWFlag, on)
+//     kKey6                       ChangeOption(KeyboardOption::kKey6, on)
+//     kReportRate N               ChangeReportRate(N)
 //     the light panel             ApplyLight(record) (or SetLightInfo, SaveProfile,
 //                                 ApplyProfileToModel, WriteProfileBlock, as the panel does)
 //     custom group list           ChangeCustomGroup(g)
 //   store-only (the profile file is saved; nothing goes to the keyboard):
-//     "repeat_delay_check_" + N   StoreRepeatDelay(N)
-//     "repeat_rate_slider"        StoreRepeatRate(value)
+//     kRepeatDelay N              StoreRepeatDelay(N)
+//     kRepeatRate                 StoreRepeatRate(value)
 //     a key assignment            StoreKeyAssignment(key, assignment) (sent by the key save or
 //                                 ApplyWholeProfile)
 //     a custom group's colours    StoreKeyColours(group, colours) (sent at once when the group
@@ -68,8 +68,8 @@ inline constexpr uint8_t kNotifyKeyReleaseHigh = 0x06;       // 0x06ss: released
 inline constexpr uint8_t kNotifyKeyboardProfileHigh = 0x10;  // 0x10?X: profile X
 inline constexpr uint8_t kNotifyKeyboardStageHigh = 0x11;    // 0x11YX: profile X, stage Y
 
-// Report rates and repeat delays the page offers ("polling_rate_option_" and
-// "repeat_delay_check_" 0 to 3).
+// Report rates and repeat delays the page offers (kReportRate and
+// kRepeatDelay 0 to 3).
 inline constexpr int kKeyboardReportRateCount = 4;
 inline constexpr int kKeyboardRepeatDelayCount = 4;
 
@@ -113,7 +113,7 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
   // colours for the custom effect, the light effect file's steps for the others), shown on the
   // light panel.
   void ApplyProfileToModel() override;
-  // Paints the "light_" buttons (dark unless the light page is shown) and, after each step of
+  // Paints the kLeds buttons (dark unless the light page is shown) and, after each step of
   // the lighting thread, streams the frame of the music and colour-data effects to a keyboard on
   // its cable. A frame the keyboard did not take pauses the stream for 200 ms.
   void ShowLights() override;
@@ -188,7 +188,7 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
 
   // ---- the system page ----
 
-  // Select "repeat_delay_check_" + n and "polling_rate_option_" + n (n outside 0 to 3: 0).
+  // Select kRepeatDelay + n and kReportRate + n (n outside 0 to 3: 0).
   void ShowRepeatDelay(int n) override;
   void ShowReportRate(int n);
 

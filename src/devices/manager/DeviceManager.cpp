@@ -40,35 +40,31 @@ class DeviceManager::ItemView final : public DeviceView {
   ItemView(DeviceManager& manager, Item& item, DeviceView* inner)
       : manager_(manager), item_(item), inner_(inner != nullptr ? inner : &null_) {}
 
-  bool HasControl(std::string_view name) const override { return inner_->HasControl(name); }
-  void SetValue(std::string_view name, int value) override { inner_->SetValue(name, value); }
-  int GetValue(std::string_view name) const override { return inner_->GetValue(name); }
-  void SetRange(std::string_view name, int minimum, int maximum) override {
+  bool HasControl(ControlRef name) const override { return inner_->HasControl(name); }
+  void SetValue(ControlRef name, int value) override { inner_->SetValue(name, value); }
+  int GetValue(ControlRef name) const override { return inner_->GetValue(name); }
+  void SetRange(ControlRef name, int minimum, int maximum) override {
     inner_->SetRange(name, minimum, maximum);
   }
-  void SetText(std::string_view name, std::string_view text, TextKind kind) override {
+  void SetText(ControlRef name, std::string_view text, TextKind kind) override {
     inner_->SetText(name, text, kind);
   }
-  std::string GetText(std::string_view name) const override { return inner_->GetText(name); }
-  void SetSelected(std::string_view name, bool selected, bool notify) override {
+  std::string GetText(ControlRef name) const override { return inner_->GetText(name); }
+  void SetSelected(ControlRef name, bool selected, bool notify) override {
     inner_->SetSelected(name, selected, notify);
   }
-  bool IsSelected(std::string_view name) const override { return inner_->IsSelected(name); }
-  void SetVisible(std::string_view name, bool visible) override {
-    inner_->SetVisible(name, visible);
-  }
-  bool IsVisible(std::string_view name) const override { return inner_->IsVisible(name); }
-  void SetEnabled(std::string_view name, bool enabled) override {
-    inner_->SetEnabled(name, enabled);
-  }
-  bool IsEnabled(std::string_view name) const override { return inner_->IsEnabled(name); }
-  void SetColour(std::string_view name, uint32_t argb) override { inner_->SetColour(name, argb); }
-  uint32_t GetColour(std::string_view name) const override { return inner_->GetColour(name); }
-  void SelectTab(std::string_view name, int page) override { inner_->SelectTab(name, page); }
-  void PaintLeds(std::string_view prefix, std::span<const LedColour> colours) override {
+  bool IsSelected(ControlRef name) const override { return inner_->IsSelected(name); }
+  void SetVisible(ControlRef name, bool visible) override { inner_->SetVisible(name, visible); }
+  bool IsVisible(ControlRef name) const override { return inner_->IsVisible(name); }
+  void SetEnabled(ControlRef name, bool enabled) override { inner_->SetEnabled(name, enabled); }
+  bool IsEnabled(ControlRef name) const override { return inner_->IsEnabled(name); }
+  void SetColour(ControlRef name, uint32_t argb) override { inner_->SetColour(name, argb); }
+  uint32_t GetColour(ControlRef name) const override { return inner_->GetColour(name); }
+  void SelectTab(ControlRef name, int page) override { inner_->SelectTab(name, page); }
+  void PaintLeds(PageControl prefix, std::span<const LedColour> colours) override {
     inner_->PaintLeds(prefix, colours);
   }
-  void PaintControl(std::string_view name, const LedColour& colour) override {
+  void PaintControl(ControlRef name, const LedColour& colour) override {
     inner_->PaintControl(name, colour);
   }
   void SetKeyButtonState(int key, int state) override { inner_->SetKeyButtonState(key, state); }

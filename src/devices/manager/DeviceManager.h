@@ -125,7 +125,7 @@ class DeviceManager {
   CTarvelUSBDevice* CurrentDevice() const;
   // True while "No_device_Link" is shown (no item visible).
   bool NoDeviceShown() const { return noDeviceShown_; }
-  // The page "device_switch" shows (an item index; 0 when none is visible).
+  // The page the device switch shows (an item index; 0 when none is visible).
   int ShownPage() const { return shownPage_; }
   // Connected: the command channel is open and the item visible.
   bool IsConnected(int item) const;

@@ -57,9 +57,8 @@ int CTarvelMouseDevice::ReadDeviceState() {
 
   const SensitivityScale scale = Scale();
   for (int i = 0; i < kMouseStageCount; ++i) {
-    View().SetRange(MouseControl::Indexed(MouseControl::kStageSlider, i), 0, scale.steps);
-    View().SetRange(MouseControl::Indexed(MouseControl::kStageEdit, i), 0,
-                    int{scale.steps} * scale.step);
+    View().SetRange(ControlRef{PageControl::kStageSlider, i}, 0, scale.steps);
+    View().SetRange(ControlRef{PageControl::kStageEdit, i}, 0, int{scale.steps} * scale.step);
   }
   return 1;
 }

@@ -142,11 +142,11 @@ void CTarvelMouseDevice::TriggerReactive() {
 void CTarvelMouseDevice::ShowLights() {
   if (LightEnabled() == 0) return;
   const std::vector<LedColour> leds = LedColours();
-  View().PaintLeds(MouseControl::kLedPrefix, leds);
-  View().PaintLeds(MouseControl::kSecondLedPrefix, leds);
+  View().PaintLeds(PageControl::kLeds, leds);
+  View().PaintLeds(PageControl::kSecondLeds, leds);
   const int logo = logoLedIndex_.load();
   if (logo >= 0 && static_cast<std::size_t>(logo) < leds.size()) {
-    View().PaintControl(MouseControl::kLogo, leds[static_cast<std::size_t>(logo)]);
+    View().PaintControl({PageControl::kLogo}, leds[static_cast<std::size_t>(logo)]);
   }
 }
 

@@ -36,31 +36,31 @@ int CTarvelMouseDevice::ClampSlider(int value) const {
 }
 
 int CTarvelMouseDevice::StageSliderValue(int stage) const {
-  return View().GetValue(MouseControl::Indexed(MouseControl::kStageSlider, stage));
+  return View().GetValue(ControlRef{PageControl::kStageSlider, stage});
 }
 
 int CTarvelMouseDevice::StageValueFromEdit(int stage) const {
-  const std::string text = View().GetText(MouseControl::Indexed(MouseControl::kStageEdit, stage));
+  const std::string text = View().GetText(ControlRef{PageControl::kStageEdit, stage});
   return SliderForSensitivity(TypedSensitivity(text));
 }
 
 void CTarvelMouseDevice::SetStage(int stage, int value) {
-  View().SetValue(MouseControl::Indexed(MouseControl::kStageSlider, stage), value);
-  View().SetText(MouseControl::Indexed(MouseControl::kStageEdit, stage),
+  View().SetValue(ControlRef{PageControl::kStageSlider, stage}, value);
+  View().SetText(ControlRef{PageControl::kStageEdit, stage},
                  std::to_string(SensitivityForSlider(value)));
 }
 
 bool CTarvelMouseDevice::StageEnabled(int stage) const {
-  return View().IsSelected(MouseControl::Indexed(MouseControl::kStageEnable, stage));
+  return View().IsSelected(ControlRef{PageControl::kStageEnable, stage});
 }
 
 uint32_t CTarvelMouseDevice::StageColour(int stage) const {
-  return View().GetColour(MouseControl::Indexed(MouseControl::kStageColour, stage));
+  return View().GetColour(ControlRef{PageControl::kStageColour, stage});
 }
 
 void CTarvelMouseDevice::MarkSelectedStage(int stage) {
   for (int i = 0; i < kMouseStageCount; ++i) {
-    View().SetSelected(MouseControl::Indexed(MouseControl::kStageSelect, i), i == stage, false);
+    View().SetSelected(ControlRef{PageControl::kStageSelect, i}, i == stage, false);
   }
 }
 
@@ -73,7 +73,7 @@ void CTarvelMouseDevice::SelectStage(int stage) {
 void CTarvelMouseDevice::SelectReportRate(int index) {
   const int shown = index >= 0 && index < kMouseReportRateCount ? index : 0;
   for (int i = 0; i < kMouseReportRateCount; ++i) {
-    View().SetSelected(MouseControl::Indexed(MouseControl::kReportRate, i), i == shown, false);
+    View().SetSelected(ControlRef{PageControl::kReportRate, i}, i == shown, false);
   }
 }
 
@@ -83,17 +83,17 @@ void CTarvelMouseDevice::UpdateStageChecks() {
   DeviceView& view = View();
   int selected = 0;
   for (int i = 0; i < kMouseStageCount; ++i) {
-    if (view.IsSelected(MouseControl::Indexed(MouseControl::kStageEnable, i))) ++selected;
+    if (view.IsSelected(ControlRef{PageControl::kStageEnable, i})) ++selected;
   }
   for (int i = 0; i < kMouseStageCount; ++i) {
-    const std::string check = MouseControl::Indexed(MouseControl::kStageEnable, i);
+    const ControlRef check{PageControl::kStageEnable, i};
     view.SetEnabled(check, selected != 1 || !view.IsSelected(check));
   }
 }
 
 void CTarvelMouseDevice::ShowStageEnabled(int stage, bool on) {
-  View().SetEnabled(MouseControl::Indexed(MouseControl::kStageLayout, stage), on);
-  View().SetSelected(MouseControl::Indexed(MouseControl::kStageEnable, stage), on, false);
+  View().SetEnabled(ControlRef{PageControl::kStageRow, stage}, on);
+  View().SetSelected(ControlRef{PageControl::kStageEnable, stage}, on, false);
   UpdateStageChecks();
 }
 
@@ -101,17 +101,17 @@ void CTarvelMouseDevice::ShowSettingsPage(int page) {
   DeviceView& view = View();
   int pages = 0;
   while (pages < MouseControl::kMaxSettingsPages &&
-         view.HasControl(MouseControl::Indexed(MouseControl::kSettingsOption, pages))) {
+         view.HasControl(ControlRef{PageControl::kSettingsOption, pages})) {
     ++pages;
   }
   const int shown = page >= 0 && page < pages ? page : 0;
-  view.SelectTab(MouseControl::kSettingsTabs, shown);
-  view.SetSelected(MouseControl::Indexed(MouseControl::kSettingsOption, shown), true, false);
+  view.SelectTab(ControlRef{PageControl::kSettingsTabs}, shown);
+  view.SetSelected(ControlRef{PageControl::kSettingsOption, shown}, true, false);
 }
 
 void CTarvelMouseDevice::ShowScrollSetting(bool page, int lines) {
-  View().SetSelected(MouseControl::kScrollPage, page, false);
-  View().SetValue(MouseControl::kScrollSpeed, lines);
+  View().SetSelected(ControlRef{PageControl::kScrollPage}, page, false);
+  View().SetValue(ControlRef{PageControl::kScrollSpeed}, lines);
 }
 
 // ---- store-and-send ----
@@ -165,8 +165,7 @@ SettingResult CTarvelMouseDevice::ChangeStageColour(int stage, uint32_t colour, 
   s.StageColorR = static_cast<uint8_t>(colour >> 16);
   s.StageColorG = static_cast<uint8_t>(colour >> 8);
   s.StageColorB = static_cast<uint8_t>(colour);
-  View().SetColour(MouseControl::Indexed(MouseControl::kStageColour, stage),
-                   MouseControl::StageArgb(s));
+  View().SetColour(ControlRef{PageControl::kStageColour, stage}, MouseControl::StageArgb(s));
   profile_.SetDpiStages(dpiStages_);
   return StoreAndSend(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
 }
@@ -177,7 +176,7 @@ SettingResult CTarvelMouseDevice::ChangeActiveStage(int stage, int screenWidth, 
   ExtendStages(stage);
   // The page's sliders are what the user sees; an owner without them keeps the model's values.
   for (int i = 0; i < kMouseStageCount; ++i) {
-    if (!View().HasControl(MouseControl::Indexed(MouseControl::kStageSlider, i))) continue;
+    if (!View().HasControl(ControlRef{PageControl::kStageSlider, i})) continue;
     const int value = ClampSlider(StageSliderValue(i));
     SetStage(i, value);
     ExtendStages(i);

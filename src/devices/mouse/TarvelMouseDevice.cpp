@@ -109,7 +109,7 @@ void CTarvelMouseDevice::EnsureModeCodes() {
 
 void CTarvelMouseDevice::BuildPage() {
   const std::vector<LedColour> white(static_cast<std::size_t>(LedCount()), kLedWhite);
-  View().PaintLeds(MouseControl::kLedPrefix, white);
+  View().PaintLeds(PageControl::kLeds, white);
   ShowSettingsPage(0);
 }
 
@@ -130,19 +130,18 @@ void CTarvelMouseDevice::RefreshPanels() {
     const DpiStage stage =
         static_cast<std::size_t>(i) < dpiStages_.size() ? dpiStages_[i] : DpiStage{};
     SetStage(i, stage.StageDPIX);
-    view.SetSelected(MouseControl::Indexed(MouseControl::kStageEnable, i), stage.StageActive != 0,
-                     false);
-    view.SetEnabled(MouseControl::Indexed(MouseControl::kStageLayout, i), stage.StageActive != 0);
-    view.SetColour(MouseControl::Indexed(MouseControl::kStageColour, i),
-                   MouseControl::StageArgb(stage));
+    view.SetSelected(ControlRef{PageControl::kStageEnable, i}, stage.StageActive != 0, false);
+    view.SetEnabled(ControlRef{PageControl::kStageRow, i}, stage.StageActive != 0);
+    view.SetColour(ControlRef{PageControl::kStageColour, i}, MouseControl::StageArgb(stage));
   }
   UpdateStageChecks();
   MarkSelectedStage(ShownActiveStage());
   SelectReportRate(systemStages_.ReportStage);
-  view.SetValue(MouseControl::kPointerSpeed, systemStages_.MouseSpeed);
-  view.SetSelected(MouseControl::kPointerPrecision, systemStages_.PointerPrecision != 0, false);
+  view.SetValue(ControlRef{PageControl::kPointerSpeed}, systemStages_.MouseSpeed);
+  view.SetSelected(ControlRef{PageControl::kPointerPrecision}, systemStages_.PointerPrecision != 0,
+                   false);
   ShowScrollSetting(systemStages_.ScorllPage != 0, systemStages_.WheelScorlllinse);
-  view.SetValue(MouseControl::kDoubleClick, systemStages_.DoubleClickTime);
+  view.SetValue(ControlRef{PageControl::kDoubleClick}, systemStages_.DoubleClickTime);
 }
 
 void CTarvelMouseDevice::SelectKey(int key) {

@@ -6,23 +6,23 @@
 //
 // Owners use it as the base describes (TarvelUSBDevice.h). On top of the base operations it
 // offers the operations the window's event routing and the command-line tool call, so that
-// neither repeats the sequences:
+// neither repeats the sequences (controls named as in devices/PageControls.h):
 //
 //   store-and-send (the model changes, the profile file is saved, then the profile block is
 //   written to profile 0 of the mouse with the screen size):
-//     "DPI_slider_" + N settled  ChangeStageValue(N, StageSliderValue(N), w, h)
-//     "DPI_edit_" + N left       ChangeStageValue(N, StageValueFromEdit(N), w, h)
+//     kStageSlider N settled     ChangeStageValue(N, StageSliderValue(N), w, h)
+//     kStageEdit N left          ChangeStageValue(N, StageValueFromEdit(N), w, h)
 //     a typed value (no page)    ChangeStageSensitivity(N, value, w, h)
-//     "DPI_enable_check_" + N    ChangeStageEnabled(N, StageEnabled(N), w, h)
-//     "DPI_color_option_" + N    ChangeStageColour(N, picked colour, w, h)
-//     "DPI_select_check_" + N    ChangeActiveStage(N, w, h)
-//     "polling_rate_option_" + N ChangeReportRate(N, w, h)
+//     kStageEnable N             ChangeStageEnabled(N, StageEnabled(N), w, h)
+//     kStageColour N             ChangeStageColour(N, picked colour, w, h)
+//     kStageSelect N             ChangeActiveStage(N, w, h)
+//     kReportRate N              ChangeReportRate(N, w, h)
 //   store-only (the profile file is saved; nothing goes to the mouse):
-//     "pointer_speed_slider"     StoreMouseSpeed(slider value)
-//     "pointer_precision_check"  StorePointerPrecision(check)
-//     "scrolls_page_check"       StoreScrollSetting(check, "scroll_speed_slider" value)
-//     "scroll_speed_slider"      StoreScrollSetting(false, slider value)
-//     "double_click_slider"      StoreDoubleClickTime(slider value)
+//     kPointerSpeed              StoreMouseSpeed(slider value)
+//     kPointerPrecision          StorePointerPrecision(check)
+//     kScrollPage                StoreScrollSetting(check, kScrollSpeed value)
+//     kScrollSpeed               StoreScrollSetting(false, slider value)
+//     kDoubleClick               StoreDoubleClickTime(slider value)
 //     a key assignment           StoreKeyAssignment(key, assignment) (sent by the key save or
 //                                ApplyWholeProfile)
 //   while a slider is dragged: SetStage(N, StageSliderValue(N)) (nothing stored).
@@ -114,7 +114,7 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
   // currentLight and the device light copy from the profile's lighting; the light effect file
   // steps of the profile for the preview; the record shown on the light panel.
   void ApplyProfileToModel() override;
-  // The picture's "light_" and "light_0_" buttons and the "logo".
+  // The picture's kLeds and kSecondLeds buttons and the kLogo.
   void ShowLights() override;
   // ReadDeviceState, LoadProfile, RefreshPanels, and the lighting thread started. Returns the
   // result of ReadDeviceState.
@@ -180,7 +180,7 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
   uint32_t StageColour(int stage) const override;
   // The profile's active stage, marked on the page (stages 0 to 4).
   void SelectStage(int stage);
-  // Marks "polling_rate_option_" + index (indices outside 0 to 4 mark option 0).
+  // Marks kReportRate + index (indices outside 0 to 4 mark option 0).
   void SelectReportRate(int index);
   // Enables or greys a stage; the last enabled stage's check cannot be switched off.
   void ShowStageEnabled(int stage, bool on);

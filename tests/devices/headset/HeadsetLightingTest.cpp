@@ -147,8 +147,8 @@ TEST_F(HeadsetLighting, NoReportsWhileLightingIsOffOrTheChannelIsClosed) {
 // A recording view that lets a test wait for the lighting thread's paints.
 class PaintWaitingView : public RecordingView {
  public:
-  void PaintLeds(std::string_view prefix, std::span<const LedColour> colours) override {
-    RecordingView::PaintLeds(prefix, colours);
+  void PaintLeds(PageControl leds, std::span<const LedColour> colours) override {
+    RecordingView::PaintLeds(leds, colours);
     std::lock_guard<std::mutex> lock(mutex_);
     ++paints_;
     painted_.notify_all();
