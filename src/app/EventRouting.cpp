@@ -25,129 +25,6 @@
 namespace skarvel::app {
 namespace {
 
-struct NamedRoute {
-  const char* name;
-  PanelKind panel;
-};
-
-// Controls whose events belong to a panel, by event family. Indexed names list their prefix.
-constexpr NamedRoute kPanelClicks[] = {
-    {"device_add_btn", PanelKind::kProfile},
-    {"device_sub_btn", PanelKind::kProfile},
-    {"device_copy_btn", PanelKind::kProfile},
-    {"device_import_btn", PanelKind::kProfile},
-    {"device_export_btn", PanelKind::kProfile},
-    {"device_reset_btn", PanelKind::kProfile},
-    {"device_profile_edit_save_btn", PanelKind::kProfile},
-    {"key_butt_keysave", PanelKind::kKeySetting},
-    {"key_butt_keydefalut", PanelKind::kKeySetting},
-    {"key_butt_keycancel", PanelKind::kKeySetting},
-    {"key_butt_prosave", PanelKind::kKeySetting},
-    {"macro_btn_starredio", PanelKind::kMacro},
-    {"macro_btn_stopredio", PanelKind::kMacro},
-    {"macro_btn_name_add", PanelKind::kMacro},
-    {"macro_btn_name_sub", PanelKind::kMacro},
-    {"macro_btn_name_edit", PanelKind::kMacro},
-    {"macro_btn_save", PanelKind::kMacro},
-    {"macro_btn_cancel", PanelKind::kMacro},
-    {"macro_btn_export", PanelKind::kMacro},
-    {"macro_btn_import", PanelKind::kMacro},
-    {"macro_btn_up", PanelKind::kMacro},
-    {"macro_btn_down", PanelKind::kMacro},
-    {"macro_btn_uptop", PanelKind::kMacro},
-    {"macro_btn_downbottom", PanelKind::kMacro},
-    {"macro_btn_delete", PanelKind::kMacro},
-    {"macro_btn_deleteall", PanelKind::kMacro},
-    {"macro_inset_moveleftkey_btn", PanelKind::kMacro},
-    {"macro_inset_moverightkey_btn", PanelKind::kMacro},
-    {"macro_inset_moveupkey_btn", PanelKind::kMacro},
-    {"macro_inset_movedownkey_btn", PanelKind::kMacro},
-    {"shootdate_save_btn", PanelKind::kRecoil},
-    {"shootdate_reset_btn", PanelKind::kRecoil},
-    {"shootdate_import_btn", PanelKind::kRecoil},
-    {"shootdate_export_btn", PanelKind::kRecoil},
-    {"bullet_selected_prev", PanelKind::kRecoil},
-    {"bullet_selected_next", PanelKind::kRecoil},
-    {"custom_bright_color_btn", PanelKind::kLight},
-    {"custom_off_color_btn", PanelKind::kLight},
-    {"Close_bkColor_btn", PanelKind::kLight},
-    {"deng_same_mode", PanelKind::kLightSync},
-    {"hs_EQ_btn_save", PanelKind::kHeadsetAudio},
-    {"hs_EQ_btn_delete", PanelKind::kHeadsetAudio},
-    {"music_setting_btn", PanelKind::kMusicLight},
-};
-constexpr NamedRoute kPanelClickPrefixes[] = {
-    {"color_option_", PanelKind::kLight},
-    {"audiocolor_option_", PanelKind::kLight},
-};
-constexpr NamedRoute kPanelSelectPrefixes[] = {
-    {"shoot_gun_op_", PanelKind::kRecoil},         {"bullet_op_", PanelKind::kRecoil},
-    {"magic_option_", PanelKind::kHeadsetAudio},   {"6533_eq_option_", PanelKind::kHeadsetAudio},
-    {"key_ComBox_check_", PanelKind::kKeySetting},
-};
-constexpr NamedRoute kPanelSelects[] = {
-    {"deng_FXL_check", PanelKind::kLight},
-    {"deng_FXR_check", PanelKind::kLight},
-    {"deng_7color_check", PanelKind::kLight},
-    {"deng_7audiocolor_check", PanelKind::kLight},
-    {"audio_BkColor_check", PanelKind::kLight},
-    {"audio_FgColor_check", PanelKind::kLight},
-    {"bullet_x_check", PanelKind::kRecoil},
-    {"bullet_y_check", PanelKind::kRecoil},
-    {"magic_enable_option", PanelKind::kHeadsetAudio},
-    {"6533_MicIn_option", PanelKind::kHeadsetAudio},
-    {"6533_MicMoniter_option", PanelKind::kHeadsetAudio},
-};
-constexpr NamedRoute kPanelValues[] = {
-    {"deng_light_slider", PanelKind::kLight},
-    {"deng_speed_slider", PanelKind::kLight},
-    {"6533_MicIn_slider", PanelKind::kHeadsetAudio},
-    {"6533_MicMoniter_slider", PanelKind::kHeadsetAudio},
-    {"R_light_slider", PanelKind::kMusicLight},
-    {"G_light_slider", PanelKind::kMusicLight},
-    {"B_light_slider", PanelKind::kMusicLight},
-};
-constexpr NamedRoute kPanelItems[] = {
-    {"light_combo_modeSelect", PanelKind::kLight},
-    {"light_combo_custommodeSelect", PanelKind::kLight},
-    {"light_combo_ZZCCmodeSelect", PanelKind::kLight},
-    {"light_combo_audiomodeSelect", PanelKind::kLight},
-    {"keyset_function_combo", PanelKind::kKeySetting},
-    {"keyset_macro_over_combo", PanelKind::kKeySetting},
-    {"keyset_mousekey_combo", PanelKind::kKeySetting},
-    {"keyset_mouseswing_combo", PanelKind::kKeySetting},
-    {"keyset_mousewheel_combo", PanelKind::kKeySetting},
-    {"keyset_mousedpi_combo", PanelKind::kKeySetting},
-    {"keyset_media_combo", PanelKind::kKeySetting},
-    {"keyset_system_combo", PanelKind::kKeySetting},
-    {"keyset_macro_combo", PanelKind::kKeySetting},
-    {"keyset_gunkey_combo", PanelKind::kKeySetting},
-    {"keyset_combokey_combo", PanelKind::kKeySetting},
-    {"macro_name_list", PanelKind::kMacro},
-    {"custom_eq_name_combo", PanelKind::kHeadsetAudio},
-};
-constexpr NamedRoute kPanelEdits[] = {
-    {"deng_edit_R", PanelKind::kLight},
-    {"deng_edit_G", PanelKind::kLight},
-    {"deng_edit_B", PanelKind::kLight},
-    {"deng_audioedit_R", PanelKind::kLight},
-    {"deng_audioedit_G", PanelKind::kLight},
-    {"deng_audioedit_B", PanelKind::kLight},
-    {"bullet_x_eidt", PanelKind::kRecoil},
-    {"bullet_y_eidt", PanelKind::kRecoil},
-    {"bullet_delay_eidt", PanelKind::kRecoil},
-    {"macro_delay", PanelKind::kMacro},
-    {"keyset_mouseswing_num_edit", PanelKind::kKeySetting},
-    {"keyset_mouseswing_delay_edit", PanelKind::kKeySetting},
-    {"keyset_mouseswing_speed_edit", PanelKind::kKeySetting},
-    {"keyset_mousewheel_num_edit", PanelKind::kKeySetting},
-    {"keyset_mousewheel_delay_edit", PanelKind::kKeySetting},
-    {"keyset_mousewheel_speed_edit", PanelKind::kKeySetting},
-    {"keyset_mousefire_interval_edit", PanelKind::kKeySetting},
-    {"keyset_mousefire_num_edit", PanelKind::kKeySetting},
-    {"keyset_macro_cycle_edit", PanelKind::kKeySetting},
-};
-
 // The option tabs and the function page each shows.
 struct OptionTab {
   const char* name;
@@ -157,21 +34,6 @@ constexpr OptionTab kOptionTabs[] = {
     {"deng_Op_tab", 1},   {"key_Op_tab", 2},        {"macro_Op_tab", 3}, {"system_Op_tab", 4},
     {"cursor_Op_tab", 5}, {"6533_voice_Op_tab", 6}, {"magic_Op_tab", 7}, {"Virtual7.1_Op_tab", 8},
 };
-
-// The recoil panel's and the headset panel's events only count on their own device kinds.
-bool PanelAccepts(PanelKind panel, const CTarvelUSBDevice& device) {
-  if (panel == PanelKind::kRecoil) return device.Kind() == DeviceTypeCode::MouseWired;
-  if (panel == PanelKind::kHeadsetAudio) return device.Kind() == DeviceTypeCode::Headset;
-  return true;
-}
-
-template <std::size_t N>
-const NamedRoute* FindRoute(const NamedRoute (&table)[N], const QString& name) {
-  for (const NamedRoute& r : table) {
-    if (SameName(name, r.name)) return &r;
-  }
-  return nullptr;
-}
 
 // What the device offers; nothing without a device.
 DeviceCapabilities OffersOf(CTarvelUSBDevice* d) {
@@ -223,9 +85,7 @@ void CMainWnd::Notify(const ui::UiEvent& e) {
       ApplyScreenDpi();
     }
   } else if (t == QLatin1String("colorchanged")) {
-    if (SameName(e.name, "deng_Color_Pallet") || SameName(e.name, "deng_audioColor_Pallet")) {
-      ToPanel(PanelKind::kLight, e);
-    }
+    ToPanels(e);
   } else if (t == QLatin1String("click")) {
     OnClick(e);
   } else if (t == QLatin1String("selectchanged")) {
@@ -241,18 +101,19 @@ void CMainWnd::Notify(const ui::UiEvent& e) {
   } else if (t == QLatin1String("click_select_end")) {
     OnPictureSelection(e);
   } else if (t == QLatin1String("itemactivate")) {
-    if (SameName(e.name, "macro_action")) ToPanel(PanelKind::kMacro, e);
+    ToPanels(e);
   } else if (t == QLatin1String("setfocus")) {
-    if (SameName(e.name, "keyset_keyboard_text_edit")) ToPanel(PanelKind::kHook, e);
+    ToPanels(e);
   }
 }
 
-void CMainWnd::ToPanel(PanelKind kind, const ui::UiEvent& e) {
+bool CMainWnd::ToPanels(const ui::UiEvent& e) {
   // The panels of the shown device's page own their controls' events; without a device they
   // do nothing.
   CTarvelUSBDevice* device = CurrentDevice();
-  if (device == nullptr || !PanelAccepts(kind, *device)) return;
-  if (ui::DevicePage* page = PageOf(manager_->ItemOf(device))) page->HandlePanelEvent(e);
+  if (device == nullptr) return false;
+  ui::DevicePage* page = PageOf(manager_->ItemOf(device));
+  return page != nullptr && page->HandlePanelEvent(e);
 }
 
 // ---- clicks ----
@@ -298,10 +159,6 @@ void CMainWnd::OnClick(const ui::UiEvent& e) {
       OnKeyButton(split->number);
       return;
     }
-    if (const NamedRoute* r = FindRoute(kPanelClickPrefixes, prefix)) {
-      ToPanel(r->panel, e);
-      return;
-    }
     if (SameName(prefix, "windowdeviceset_")) {
       OnDesktopSettings(split->number);
       return;
@@ -319,14 +176,12 @@ void CMainWnd::OnClick(const ui::UiEvent& e) {
       if (auto* edit = qobject_cast<QTextEdit*>(Control(u"repeat_input_richedit"))) edit->clear();
       if (auto* line = qobject_cast<QLineEdit*>(Control(u"repeat_input_richedit"))) line->clear();
     }
-  } else if (n == QLatin1String("profile_fun_spread_btn")) {
-    ToPanel(PanelKind::kProfile, e);
   } else if (SameName(n, "device_select_prev")) {
     StepSelection(-1);
   } else if (SameName(n, "device_select_next")) {
     StepSelection(+1);
-  } else if (const NamedRoute* r = FindRoute(kPanelClicks, n)) {
-    ToPanel(r->panel, e);
+  } else {
+    ToPanels(e);
   }
 }
 
@@ -457,10 +312,6 @@ void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
       if (PointerSettings* pointer = offers.pointer) pointer->ShowSettingsPage(i);
       return;
     }
-    if (const NamedRoute* r = FindRoute(kPanelSelectPrefixes, prefix)) {
-      ToPanel(r->panel, e);
-      return;
-    }
   }
 
   if (SameName(n, "pointer_precision_check")) {
@@ -482,17 +333,17 @@ void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
                                                                       : KeyboardOption::kKey6;
       options->ChangeOption(option, IsChecked(e.sender));
     }
-  } else if (const NamedRoute* r = FindRoute(kPanelSelects, n)) {
-    ToPanel(r->panel, e);
   } else {
+    // An option tab shows its function page, then the profile panel marks the tab.
     for (const OptionTab& tab : kOptionTabs) {
       if (!SameName(n, tab.name)) continue;
       if (device != nullptr) {
         device->SwitchFunction(tab.function);
-        ToPanel(PanelKind::kProfile, e);
+        ToPanels(e);
       }
       return;
     }
+    ToPanels(e);
   }
 }
 
@@ -523,10 +374,6 @@ void CMainWnd::OnValueChanged(const ui::UiEvent& e, bool settled) {
       }
       return;
     }
-    if (settled && SameName(split->prefix, "6533_eq_hz_slider_")) {
-      ToPanel(PanelKind::kHeadsetAudio, e);
-      return;
-    }
   }
   if (!settled) return;
   const int value = SliderValue(e.sender);
@@ -542,8 +389,8 @@ void CMainWnd::OnValueChanged(const ui::UiEvent& e, bool settled) {
     if (PointerSettings* pointer = offers.pointer) pointer->StoreDoubleClickTime(value);
   } else if (SameName(n, "repeat_rate_slider")) {
     if (KeyboardOptions* options = offers.keyboardOptions) options->StoreRepeatRate(value);
-  } else if (const NamedRoute* r = FindRoute(kPanelValues, n)) {
-    ToPanel(r->panel, e);
+  } else {
+    ToPanels(e);
   }
 }
 
@@ -552,8 +399,8 @@ void CMainWnd::OnValueChanged(const ui::UiEvent& e, bool settled) {
 void CMainWnd::OnItemSelect(const ui::UiEvent& e) {
   if (SameName(e.name, "device_profile_combo")) {
     StartTimer(1055, 400);
-  } else if (const NamedRoute* r = FindRoute(kPanelItems, e.name)) {
-    ToPanel(r->panel, e);
+  } else {
+    ToPanels(e);
   }
 }
 
@@ -581,11 +428,7 @@ void CMainWnd::OnKillFocus(const ui::UiEvent& e) {
       return;
     }
   }
-  if (SameName(n, "keyset_keyboard_text_edit")) {
-    ToPanel(PanelKind::kHook, e);
-  } else if (const NamedRoute* r = FindRoute(kPanelEdits, n)) {
-    ToPanel(r->panel, e);
-  }
+  ToPanels(e);
 }
 
 // ---- rubber-band selection on the picture ----

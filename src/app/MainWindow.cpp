@@ -532,9 +532,8 @@ void CMainWnd::OnTimer(int id) {
       break;
     case kTimerProfileApply:
       // The profile panel of the shown page applies the profile selected 400 ms ago.
-      ToPanel(PanelKind::kProfile,
-              ui::UiEvent{QStringLiteral("timer"), Control(u"device_profile_combo"),
-                          QStringLiteral("device_profile_combo")});
+      ToPanels(ui::UiEvent{QStringLiteral("timer"), Control(u"device_profile_combo"),
+                           QStringLiteral("device_profile_combo")});
       break;
     default:
       break;

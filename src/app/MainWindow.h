@@ -21,9 +21,9 @@
 #include <optional>
 #include <string>
 
-#include "devices/LightingSync.h"
 #include "audio/AudioConfLib.h"
 #include "devices/DeviceView.h"
+#include "devices/LightingSync.h"
 #include "devices/manager/DeviceManager.h"
 #include "hid/HidBackend.h"
 #include "platform/EventLoop.h"
@@ -43,20 +43,6 @@ class CAboutWnd;
 namespace skarvel::app {
 
 class FontTable;
-
-// The panel family a control's event belongs to (the routing tables of EventRouting.cpp).
-enum class PanelKind {
-  kProfile,
-  kKeySetting,
-  kLight,
-  kColourPicker,
-  kMacro,
-  kHook,
-  kRecoil,
-  kHeadsetAudio,
-  kMusicLight,
-  kLightSync,
-};
 
 class CMainWnd : public QWidget, public ui::PanelHost {
   Q_OBJECT
@@ -190,7 +176,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void OnFactoryReset();
   void OnDesktopSettings(int which);
   void StepSelection(int direction);
-  void ToPanel(PanelKind kind, const ui::UiEvent& e);
+  // Hands an event to the panel of the shown page that owns its control; true when one took it.
+  bool ToPanels(const ui::UiEvent& e);
 
   Options options_;
   EventLoop loop_;

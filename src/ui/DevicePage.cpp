@@ -282,6 +282,8 @@ void DevicePage::BindPanels(CTarvelUSBDevice& device) {
 
 bool DevicePage::HandlePanelEvent(const UiEvent& event) {
   for (auto& panel : panels_) {
+    // A control's event goes to its owner alone; an event of the page to every panel in turn.
+    if (!event.name.isEmpty() && !panel->Owns(event.name)) continue;
     if (panel->HandleEvent(event)) return true;
   }
   return false;

@@ -37,6 +37,7 @@
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFileStore.h"
 #include "support/TempDir.h"
+#include "ui/panels/PanelHost.h"
 
 namespace skarvel::app {
 namespace {
@@ -764,3 +765,24 @@ TEST(CommandLineTest, OwnOptionsAreReadAndQtsOwnAreLeftToQt) {
 
 }  // namespace
 }  // namespace skarvel::app
+
+namespace skarvel::ui {
+namespace {
+
+TEST(ControlSetTest, NamesMatchWithoutCaseAndPrefixesOnlyWithTheirNumber) {
+  const ControlSet set({"deng_same_mode", "key_butt_keysave"}, {"color_option_"});
+  const struct {
+    const char* name;
+    bool owned;
+  } cases[] = {
+      {"deng_same_mode", true},  {"DENG_SAME_MODE", true},       {"deng_same_mode_x", false},
+      {"color_option_0", true},  {"Color_Option_19", true},      {"color_option_", false},
+      {"color_option_x", false}, {"audiocolor_option_1", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(set.Contains(QString::fromLatin1(c.name)), c.owned) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace skarvel::ui

@@ -360,6 +360,36 @@ int CKeySetControlUI::FunctionItemOfPage(int page) const {
 
 // ---- events ----
 
+bool CKeySetControlUI::Owns(const QString& controlName) const {
+  static const ControlSet owned({"key_butt_keysave",
+                                 "key_butt_keydefalut",
+                                 "key_butt_keycancel",
+                                 "key_butt_prosave",
+                                 "keyset_function_combo",
+                                 "keyset_macro_over_combo",
+                                 "keyset_mousekey_combo",
+                                 "keyset_mouseswing_combo",
+                                 "keyset_mousewheel_combo",
+                                 "keyset_mousedpi_combo",
+                                 "keyset_media_combo",
+                                 "keyset_system_combo",
+                                 "keyset_macro_combo",
+                                 "keyset_gunkey_combo",
+                                 "keyset_combokey_combo",
+                                 "keyset_mouseswing_num_edit",
+                                 "keyset_mouseswing_delay_edit",
+                                 "keyset_mouseswing_speed_edit",
+                                 "keyset_mousewheel_num_edit",
+                                 "keyset_mousewheel_delay_edit",
+                                 "keyset_mousewheel_speed_edit",
+                                 "keyset_mousefire_interval_edit",
+                                 "keyset_mousefire_num_edit",
+                                 "keyset_macro_cycle_edit",
+                                 "keyset_keyboard_text_edit"},
+                                {kModifierOptionPrefix});
+  return owned.Contains(controlName);
+}
+
 bool CKeySetControlUI::HandleEvent(const UiEvent& e) {
   QWidget* s = e.sender;
   if (s == nullptr) return false;

@@ -49,6 +49,7 @@ class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPan
 
   // ---- DevicePanel ----
   void Bind(CTarvelUSBDevice& device) override;
+  bool Owns(const QString& controlName) const override;
   bool HandleEvent(const UiEvent& event) override;
 
   // ---- KeyPanelView ----

@@ -385,6 +385,20 @@ bool CLightControlUI::Owns(const UiEvent& event) const {
          (root != nullptr && (event.sender == root || root->isAncestorOf(event.sender)));
 }
 
+bool CLightControlUI::Owns(const QString& controlName) const {
+  static const ControlSet owned(
+      {kCustomBright.data(),    kCustomOff.data(),        kAudioReapply.data(),
+       kSameMode.data(),        kDirectionFirst.data(),   kDirectionSecond.data(),
+       kMultiColour.data(),     kAudioMultiColour.data(), kAudioBackground.data(),
+       kAudioForeground.data(), kBrightnessSlider.data(), kSpeedSlider.data(),
+       kModeList.data(),        kCustomGroupList.data(),  kExtraModeList.data(),
+       kAudioModeList.data(),   kColourEdits[0].data(),   kColourEdits[1].data(),
+       kColourEdits[2].data(),  kAudioEdits[0].data(),    kAudioEdits[1].data(),
+       kAudioEdits[2].data(),   kPalette.data(),          kAudioPalette.data()},
+      {kColourOptionPrefix.data(), kAudioColourOptionPrefix.data()});
+  return owned.Contains(controlName);
+}
+
 bool CLightControlUI::HandleEvent(const UiEvent& event) {
   const QString& n = event.name;
   const QString& t = event.type;

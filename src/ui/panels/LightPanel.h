@@ -50,6 +50,7 @@ class CLightControlUI final : public DevicePanel, public LightPanelView {
 
   // ---- DevicePanel ----
   void Bind(CTarvelUSBDevice& device) override;
+  bool Owns(const QString& controlName) const override;
   bool HandleEvent(const UiEvent& event) override;
 
   // ---- LightPanelView ----

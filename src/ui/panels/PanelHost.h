@@ -2,11 +2,12 @@
 // window.
 //
 // A device page carries its own panels: their controls live in the page's widget tree (the skin
-// fills the page's panel placeholders with the panels' layouts). The window builds a page's panels
-// with the page, binds them to the device object once it exists, and routes every event of a
-// panel's controls to the panels of the page whose device is shown (CurrentDevice). Panels change
-// the device through its store-and-send operations and never talk to each other; what they need
-// of the window goes through PanelHost.
+// fills the page's panel placeholders with the panels' layouts). Each panel declares the controls
+// it owns (Owns). The window builds a page's panels with the page, binds them to the device object
+// once it exists, and hands every event it does not handle itself to the page whose device is
+// shown, which gives it to the panel that owns the control. Panels change the device through the
+// capabilities it offers and never talk to each other; what they need of the window goes through
+// PanelHost.
 //
 // Threads: UI thread only.
 #pragma once
@@ -14,7 +15,9 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "ui/UiNotify.h"
 
@@ -58,14 +61,42 @@ class PanelHost {
   virtual ProfileList* ProfilesOf(const CTarvelUSBDevice& device) = 0;
 };
 
+// The names of the controls a panel owns: whole names, and the prefixes of indexed controls (a
+// prefix followed by a number, "color_option_3"). Skin names compare without case.
+class ControlSet {
+ public:
+  ControlSet(std::initializer_list<const char*> names, std::initializer_list<const char*> prefixes)
+      : names_(names), prefixes_(prefixes) {}
+  bool Contains(const QString& name) const {
+    for (const char* n : names_) {
+      if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+    }
+    for (const char* p : prefixes_) {
+      const QLatin1String prefix(p);
+      if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive)) continue;
+      bool number = false;
+      name.mid(prefix.size()).toInt(&number);
+      if (number) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<const char*> names_;
+  std::vector<const char*> prefixes_;
+};
+
 // One panel of a device page.
 class DevicePanel {
  public:
   virtual ~DevicePanel() = default;
+  // Whether the control of that name is this panel's: its events come here.
+  virtual bool Owns(const QString& controlName) const = 0;
   // The page's device object exists now (after the page was built); called once.
   virtual void Bind(CTarvelUSBDevice& device) = 0;
-  // An event of a control on this page. True when the control is this panel's and the event was
-  // handled (or deliberately ignored) here.
+  // An event of a control this panel owns, or an event of the whole page (no control name:
+  // "devicelost", "profilereselected"). True when the event was handled (or deliberately
+  // ignored) here.
   virtual bool HandleEvent(const UiEvent& event) = 0;
 };
 

@@ -44,6 +44,7 @@ class CDeviceProfileUI final : public QObject, public DevicePanel {
   CDeviceProfileUI(DevicePage& page, PanelHost& host);
 
   void Bind(CTarvelUSBDevice& device) override;
+  bool Owns(const QString& controlName) const override;
   bool HandleEvent(const UiEvent& event) override;
 
   // Selects option tab n (1 to 8) and no other; any other n leaves none selected.

@@ -50,13 +50,15 @@ TEST(CatalogueIdentity, IgnoresLiveFields) {
   b.hasPartner = 0;
   b.partnerIndex = 9;
   EXPECT_TRUE(SameInterface(a, b));
-  b.collectionNumber = 3;
-  EXPECT_FALSE(SameInterface(a, b));
-  // Copying keeps every field and the path.
-  DeviceCatalogEntry c = b;
-  EXPECT_EQ(c.path, b.path);
-  EXPECT_EQ(c.inUse, 1);
-  EXPECT_EQ(c.partnerIndex, 9);
+  // Every identity field counts: the same interface with another of them is another one.
+  for (auto field : {&DeviceCatalogEntry::vendorId, &DeviceCatalogEntry::productId,
+                     &DeviceCatalogEntry::interfaceNumber, &DeviceCatalogEntry::collectionNumber,
+                     &DeviceCatalogEntry::typeCode, &DeviceCatalogEntry::role,
+                     &DeviceCatalogEntry::usagePage, &DeviceCatalogEntry::usage}) {
+    DeviceCatalogEntry c = b;
+    c.*field = static_cast<uint16_t>(c.*field + 1);
+    EXPECT_FALSE(SameInterface(a, c));
+  }
 }
 
 TEST(CatalogueKinds, PageTableAndKindTableAgree) {
