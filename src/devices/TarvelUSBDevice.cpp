@@ -24,12 +24,13 @@ constexpr std::chrono::milliseconds kIdlePoll{100};
 // reads again, so that a dead interface costs nothing.
 constexpr std::chrono::milliseconds kListenerRetry{100};
 
-bool IsKeyboard(int32_t kind) {
-  return kind == DeviceTypeCode::KeyboardWired;
-}
-bool IsMouseOrKeyboard(int32_t kind) {
-  return kind == DeviceTypeCode::KeyboardWired || kind == DeviceTypeCode::MouseWired;
-}
+// The mouse and the keyboard keep key tables, reach the window through a receiver that may lose
+// the device, and are re-read at once; the keyboard's lighting also restarts on its own command.
+constexpr KindTraits kKeyboardTraits{
+    true, true, true, true, 50, "MS 设备同步线程设定退出", "KB灯光线程设定退出"};
+constexpr KindTraits kMouseTraits{
+    true, true, false, true, 50, "MS 设备同步线程设定退出", "MS灯光线程设定退出"};
+constexpr KindTraits kOtherTraits{};
 
 }  // namespace
 
@@ -60,8 +61,20 @@ CTarvelUSBDevice::~CTarvelUSBDevice() {
 
 // ---- identity ----
 
+const KindTraits& TraitsOfKind(int32_t typeCode) {
+  switch (typeCode) {
+    case DeviceTypeCode::KeyboardWired:
+      return kKeyboardTraits;
+    case DeviceTypeCode::MouseWired:
+      return kMouseTraits;
+    default:
+      return kOtherTraits;
+  }
+}
+
 void CTarvelUSBDevice::SetKind(int32_t kind, int32_t subKind) {
   kind_.store(kind);
+  traits_.store(&TraitsOfKind(kind));
   subKind_ = subKind;
 }
 
@@ -91,7 +104,7 @@ void CTarvelUSBDevice::SetView(DeviceView* view) {
 
 void CTarvelUSBDevice::SetLightEnabled(int32_t on) {
   lightEnabled_.store(on);
-  if (on != 0 && IsKeyboard(Kind())) commandChannel_.RestoreLight();
+  if (on != 0 && traits_.load()->restoresLightOnEnable) commandChannel_.RestoreLight();
   WakeLighting();
 }
 
@@ -255,7 +268,7 @@ void CTarvelUSBDevice::SwitchFunction(int type) {
       inner = kUnchanged;
       break;
     case FunctionType::kSystem:
-      if (IsMouseOrKeyboard(Kind())) {
+      if (traits_.load()->systemPageOfItsOwn) {
         outer = 3;
         inner = kUnchanged;
       } else {
@@ -407,15 +420,15 @@ void CTarvelUSBDevice::OnNotification(uint16_t value, NotifySource) {
 }
 
 bool CTarvelUSBDevice::StatusReadChecksLink() const {
-  return IsMouseOrKeyboard(Kind());
+  return traits_.load()->statusChecksLink;
 }
 
 bool CTarvelUSBDevice::HasKeyTable() const {
-  return IsMouseOrKeyboard(Kind());
+  return traits_.load()->keepsKeyTable;
 }
 
 int CTarvelUSBDevice::ResyncDelayMs() const {
-  return IsMouseOrKeyboard(Kind()) ? 50 : 500;
+  return traits_.load()->resyncDelayMs;
 }
 
 // ---- helpers ----
@@ -708,7 +721,7 @@ void CTarvelUSBDevice::ListenerLoop(NotifyPort& port, const StopEvent& stop) {
     DiagLine("接收到自动添加设备的同步信息要求  TEST");
     OnNotification(value, port.source);
   }
-  DiagLine(IsMouseOrKeyboard(Kind()) ? "MS 设备同步线程设定退出" : "MS设备同步线程设定退出");
+  DiagLine(traits_.load()->listenerEndLine);
 }
 
 // ---- the lighting thread ----
@@ -813,7 +826,7 @@ void CTarvelUSBDevice::LightingLoop(const StopEvent& stop) {
                     [&] { return wakePending_ || lightingStopping_; });
   }
   lock.unlock();
-  DiagLine(IsKeyboard(Kind()) ? "KB灯光线程设定退出" : "MS灯光线程设定退出");
+  DiagLine(traits_.load()->lightingEndLine);
 }
 
 }  // namespace skarvel

@@ -127,6 +127,21 @@ constexpr int kStatus = 1005;
 constexpr int kLinkWatch = 1007;
 }  // namespace ItemTimer
 
+// What the base does differently for a kind of device (SetKind looks it up by type code): data,
+// so that the base never asks which kind it is.
+struct KindTraits {
+  bool keepsKeyTable = false;          // a whole profile's result counts the key-table write
+  bool statusChecksLink = false;       // the status read asks the receiver's link first
+  bool restoresLightOnEnable = false;  // switching lighting on sends RestoreLight
+  bool systemPageOfItsOwn = false;     // the system page is an outer tab, not a key-page tab
+  int resyncDelayMs = 500;             // re-read this long after the device asks for it
+  // The diagnostic lines of the listener's and the lighting thread's ends.
+  const char* listenerEndLine = "MS设备同步线程设定退出";
+  const char* lightingEndLine = "MS灯光线程设定退出";
+};
+// The traits of a device type code; the neutral ones for a code without a row.
+const KindTraits& TraitsOfKind(int32_t typeCode);
+
 // Device notifications the base handles itself.
 inline constexpr uint16_t kNotifyResync = 0x0401;
 
@@ -292,6 +307,7 @@ class CTarvelUSBDevice {
 
   // ---- identity and settings of the owner (UI thread, before the threads start) ----
 
+  // Also takes the kind's traits (TraitsOfKind).
   void SetKind(int32_t kind, int32_t subKind = 0);
   int32_t Kind() const { return kind_.load(); }
   int32_t SubKind() const { return subKind_; }
@@ -381,9 +397,9 @@ class CTarvelUSBDevice {
   // Base: 0x0401 starts UI timer 1002 (50 ms for mouse and keyboard, 500 ms for the others);
   // other values are ignored. Classes call the base for 0x0401.
   virtual void OnNotification(uint16_t value, NotifySource source);
-  // Whether ReadStatus asks QueryLink first: mouse and keyboard (kinds 1, 2) do.
+  // Whether ReadStatus asks QueryLink first (the kind's traits).
   virtual bool StatusReadChecksLink() const;
-  // Whether the class keeps a key table (mouse and keyboard, kinds 1 and 2): only then does a
+  // Whether the kind keeps a key table (its traits): only then does a
   // whole profile's result count the key-table write.
   virtual bool HasKeyTable() const;
   // The class's profile object; none in the base.
@@ -511,6 +527,7 @@ class CTarvelUSBDevice {
 
   // Identity.
   std::atomic<int32_t> kind_{0};
+  std::atomic<const KindTraits*> traits_{&TraitsOfKind(0)};
   int32_t subKind_ = 0;
   std::string profileFileName_;
   std::string pageLayout_;
