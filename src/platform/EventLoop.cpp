@@ -120,13 +120,15 @@ intptr_t EventLoop::Send(uint32_t message, intptr_t wParam, intptr_t lParam,
 
   const std::shared_ptr<Shared> shared = shared_;  // outlives a loop destroyed meanwhile
   auto pending = std::make_shared<PendingSend>();
+  // Declared before the lock, so that it goes after the lock is given back: a watch waits for
+  // its wake function, which takes the loop's lock.
+  StopEvent::Watch watch;
   std::unique_lock<std::mutex> lock(shared->mutex);
   if (shared->closed || (abandonOn != nullptr && abandonOn->IsSet())) return 0;
   shared->queue.push_back(QueuedMessage{message, wParam, lParam, pending});
   shared->Changed();
   // The stop event ends this wait as well as a reply does: its wake takes the loop's lock, so it
   // cannot slip in between the check below and the wait.
-  StopEvent::Watch watch;
   if (abandonOn != nullptr) {
     lock.unlock();
     watch = abandonOn->OnSet([shared] {

@@ -1,6 +1,5 @@
 #include "platform/Threads.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/Diagnostics.h"
@@ -8,56 +7,31 @@
 namespace skarvel {
 
 StopEvent::Watch StopEvent::OnSet(std::function<void()> wake) const {
-  auto shared = std::make_shared<std::function<void()>>(std::move(wake));
-  std::lock_guard<std::mutex> lock(mutex_);
-  watches_.push_back(shared);
-  return Watch(this, std::move(shared));
-}
-
-StopEvent::Watch::~Watch() {
-  Release();
-}
-
-StopEvent::Watch::Watch(Watch&& other) noexcept
-    : event_(std::exchange(other.event_, nullptr)), wake_(std::move(other.wake_)) {}
-
-StopEvent::Watch& StopEvent::Watch::operator=(Watch&& other) noexcept {
-  if (this != &other) {
-    Release();
-    event_ = std::exchange(other.event_, nullptr);
-    wake_ = std::move(other.wake_);
-  }
-  return *this;
-}
-
-void StopEvent::Watch::Release() {
-  if (event_ == nullptr) return;
-  std::lock_guard<std::mutex> lock(event_->mutex_);
-  auto& watches = event_->watches_;
-  watches.erase(std::remove(watches.begin(), watches.end(), wake_), watches.end());
-  event_ = nullptr;
-  wake_.reset();
+  return Watch(std::make_unique<Watch::Callback>(Token(), std::move(wake)));
 }
 
 void StopEvent::Set() {
-  std::vector<std::shared_ptr<std::function<void()>>> wakes;
+  std::stop_source source;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    set_ = true;
-    changed_.notify_all();
-    wakes = watches_;
+    source = source_;
   }
-  for (const auto& wake : wakes) (*wake)();
+  // Wakes the waiters and runs the watches' functions, outside the event's lock.
+  source.request_stop();
 }
 
 void StopEvent::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
-  set_ = false;
+  source_ = std::stop_source();
 }
 
 bool StopEvent::IsSet() const {
+  return Token().stop_requested();
+}
+
+std::stop_token StopEvent::Token() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return set_;
+  return source_.get_token();
 }
 
 bool StopEvent::WaitFor(std::chrono::milliseconds timeout) const {
@@ -65,8 +39,10 @@ bool StopEvent::WaitFor(std::chrono::milliseconds timeout) const {
 }
 
 bool StopEvent::WaitUntil(Clock::time_point deadline) const {
+  const std::stop_token token = Token();
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_until(lock, deadline, [this] { return set_; });
+  changed_.wait_until(lock, token, deadline, [] { return false; });
+  return token.stop_requested();
 }
 
 WorkerThread::~WorkerThread() {
@@ -80,7 +56,7 @@ void WorkerThread::Start(std::function<void(const StopEvent& stop)> body) {
     std::lock_guard<std::mutex> lock(doneMutex_);
     done_ = false;
   }
-  thread_ = std::thread([this, body = std::move(body)] {
+  thread_ = std::jthread([this, body = std::move(body)] {
     body(stop_);
     std::lock_guard<std::mutex> lock(doneMutex_);
     done_ = true;

@@ -1,10 +1,11 @@
 // Worker threads that sleep instead of polling, and the stop protocol every thread follows.
 //
-// A StopEvent is a manual-reset event: a worker waits on it until the next moment it has work,
-// and returns from its loop as soon as it is set. WorkerThread::Stop sets the event, waits up to
-// 1000 ms for the thread, writes the line that says how it ended, and then joins it (every thread
-// here is written to end on its event, so the join does not hang; a listener blocked in a read is
-// released by closing its interface before Stop is called).
+// A StopEvent is a std::stop_source seen as an event: a worker waits on it until the next moment
+// it has work, and returns from its loop as soon as stop is requested. WorkerThread runs its body
+// on a std::jthread; Stop requests the stop, waits up to 1000 ms for the thread, writes the line
+// that says how it ended, and then joins it (every thread here is written to end on its event, so
+// the join does not hang; a listener blocked in a read is released by closing its interface
+// before Stop is called).
 #pragma once
 
 #include <chrono>
@@ -12,9 +13,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace skarvel {
 
@@ -24,39 +25,34 @@ class StopEvent {
 
   // While a Watch lives, setting the event also calls its wake function (on the thread that sets
   // the event, outside the event's lock), so that a thread waiting on a condition of its own can
-  // end that wait on this event too without polling. The function may still be called once just
-  // after the Watch is gone; it must hold only what it owns (shared pointers, not references).
+  // end that wait on this event too without polling. A Watch taken after the event was set calls
+  // it at once. Destroying a Watch waits for a wake function that is running on another thread:
+  // never destroy one while holding a lock its wake function takes.
   class Watch {
    public:
     Watch() = default;
-    ~Watch();
-    Watch(Watch&& other) noexcept;
-    Watch& operator=(Watch&& other) noexcept;
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
 
    private:
     friend class StopEvent;
-    Watch(const StopEvent* event, std::shared_ptr<std::function<void()>> wake)
-        : event_(event), wake_(std::move(wake)) {}
-    void Release();
-    const StopEvent* event_ = nullptr;
-    std::shared_ptr<std::function<void()>> wake_;
+    using Callback = std::stop_callback<std::function<void()>>;
+    explicit Watch(std::unique_ptr<Callback> callback) : callback_(std::move(callback)) {}
+    std::unique_ptr<Callback> callback_;
   };
   Watch OnSet(std::function<void()> wake) const;
 
   void Set();
+  // A fresh event, for a thread started again (no Watch may be alive).
   void Reset();
   bool IsSet() const;
   // Waits until the event is set or the time has passed; true when it is set.
   bool WaitFor(std::chrono::milliseconds timeout) const;
   bool WaitUntil(Clock::time_point deadline) const;
+  std::stop_token Token() const;
 
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  mutable std::vector<std::shared_ptr<std::function<void()>>> watches_;
-  bool set_ = false;
+  mutable std::condition_variable_any changed_;
+  std::stop_source source_;
 };
 
 enum class StopResult { NotRunning, Ended, TimedOut };
@@ -80,7 +76,7 @@ class WorkerThread {
 
  private:
   StopEvent stop_;
-  std::thread thread_;
+  std::jthread thread_;
   std::mutex doneMutex_;
   std::condition_variable doneChanged_;
   bool done_ = true;
