@@ -28,6 +28,9 @@
 //     store-only results, data folder paths, the link check, the light-hold flag.
 //   - Call WakeLighting() whenever what LightingInterval or LightingStep read has changed (the
 //     effect, its speed, its colours): a still effect (interval 0) is stepped only then.
+//   - Offer what the kind has beyond these operations as capabilities (Offers,
+//     Capabilities.h); callers ask for them and never cast to the class. What the base itself
+//     does differently by kind is data: the kind's traits, taken by SetKind.
 //   - Call StopThreads() first thing in the destructor: the threads call the hooks, which must
 //     not run while the derived part is being destroyed.
 //
@@ -199,14 +202,75 @@ class CTarvelUSBDevice {
   // What the device offers beyond these operations (devices/Capabilities.h); nothing here.
   virtual DeviceCapabilities Offers() { return {}; }
 
-  // ---- virtual operations, in slot order ----
+  // ---- reading the device ----
 
-  // 1. Paints every LED button white before the first lighting step.
-  virtual void BindDeviceControls();
-  // 2. Device: profile values (light, key list) into the model and the panels.
+  // Device: device information, key table and configuration read back, threads started.
+  virtual int ReadAllFromDevice() { return 0; }
+  // Device (mouse and keyboard): the device information and the key table read back; 1 when
+  // everything was read. The key-table write reads them first when it never has.
+  virtual int ReadDeviceState() { return 0; }
+  // Device: the current profile block read again.
+  virtual int ReadConfigFromDevice() { return 0; }
+  // The status read: nothing unless `opened` and (with StatusReadChecksLink) QueryLink; the 6
+  // status bytes with byte 3 := 1 wireless / 0 wired go to the power indicator, byte 4 to the
+  // window as message 0x0D01 (sent and waited for). Returns the ReadStatus result, 0 when
+  // nothing was read (also while status reading is suspended).
+  virtual int ReadStatus();
+  // True when `opened`, wireless and QueryLink succeeds.
+  virtual bool IsLinkUp();
+
+  // ---- the profile (its file and the model taken from it) ----
+
+  // The current profile file: user data folder + profileFileName + ".Json" (empty when the name
+  // is not a plain file name). Also hands the paths (and the factory profile's) to
+  // ProfileData(), when there is one.
+  virtual std::string ProfileFilePath();
+  // The "profilename" of the loaded profile file; empty while none is loaded.
+  virtual std::string ProfileName();
+  // The current profile file (completed from the factory profile when it lacks the section) into
+  // the profile object, then into the model (TakeModelFromSection). 1 loaded; 0 without a
+  // profile object or a usable file name.
+  virtual int LoadProfile();
+  // The factory profile into the model (TakeModelFromSection), saved as the current profile,
+  // and shown (RefreshPanels). 0, and nothing changed, without a profile object, without a
+  // usable file name, or when the factory profile lacks the section: saving an unreadable
+  // factory profile would empty the user's profile.
+  virtual int LoadFactoryProfile();
+  // The model into the current profile file: saves ProfileData(); 1 saved. 0 while no profile
+  // is loaded: an empty model is never written over a profile file.
+  virtual int SaveProfile();
+  // Device: profile values (light, key list) into the model and the panels.
   virtual void ApplyProfileToModel() {}
-  // 3-9. The shared light steps: each fills every LED from `light` and the animation state.
-  // Called by the class's LightingStep with the lighting thread holding AnimationLock().
+  // A new model also makes section 0 the profile's section again.
+  virtual void SelectModelIndex(int index);
+  virtual int ModelIndex() const { return modelIndex_.load(); }
+  // Device: keys that play a macro the list no longer has get their default back.
+  virtual void RepairMacroKeys() {}
+  // Device: the macros the keys play, in order of first use (UsedMacrosOf).
+  virtual std::vector<int> UsedMacros() { return {}; }
+
+  // ---- writing the device ----
+
+  // Device: the writes. Key tables: 1 or 0. Macros: 0 written or nothing to write, -1 failure,
+  // positive: the macros do not fit (by that many events, MacroOverflow). Profile block: 1 or 0.
+  virtual int WriteKeyTable(int page, const std::vector<KeyAssignmentEntry>& keys);
+  virtual int WriteKeyTableFromProfile(int page);
+  virtual int WriteMacros(const std::vector<int>& macros);
+  virtual int WriteProfileBlock(const ProfileBlockArgs& args);
+  // Replaces the logical-key-to-slot map.
+  virtual void SetKeySlotMap(const std::vector<uint8_t>& map);
+
+  // ---- lighting: the record shown, and the software preview ----
+
+  // Stores currentLight and wakes the lighting thread.
+  virtual void SetLightInfo(const LightInfoRecord& record);
+  // Stores the audio-light record and hands it to the light panel.
+  virtual void SetAudioLight(const AudioLightInfoRecord& record);
+  // Reads the record back from the light panel, stores and returns it. `flag` is carried for the
+  // callers; the panel returns the same record either way.
+  virtual AudioLightInfoRecord GetAudioLight(int flag);
+  // The shared light steps: each fills every LED from `light` and the animation state. Called by
+  // the class's LightingStep with the lighting thread holding AnimationLock().
   virtual void StepSpectrumBreath(const LightInfoRecord& light);
   virtual void StepCycleBreath(const LightInfoRecord& light);
   virtual void StepStatic(const LightInfoRecord& light);
@@ -214,86 +278,37 @@ class CTarvelUSBDevice {
   virtual void StepBlink(const LightInfoRecord& light);
   virtual void StepCycleBlink(const LightInfoRecord& light);
   virtual void StepOff(const LightInfoRecord& light);
-  // 10. While lighting is enabled, paints ledColours onto the kLeds buttons. Called by the
-  // lighting thread after each step and by the window's repaint timer 1000, so it may run on
-  // both at once.
+  // While lighting is enabled, paints ledColours onto the LED buttons. Called by the lighting
+  // thread after each step and by the window's repaint timer 1000, so it may run on both at once.
   virtual void ShowLights();
-  // 11, 12. One LED's entry; an index outside 0 .. ledCount - 1 changes nothing and reads as 0.
+  // One LED's entry; an index outside 0 .. ledCount - 1 changes nothing and reads as 0.
   virtual void SetLedColour(int index, const LedColour& value);
   virtual LedColour GetLedColour(int index) const;
-  // 13. Device: device information, key table and configuration read back, threads started.
-  virtual int ReadAllFromDevice() { return 0; }
-  // Device (mouse and keyboard): the device information and the key table read back; 1 when
-  // everything was read. The key-table write reads them first when it never has.
-  virtual int ReadDeviceState() { return 0; }
-  // 14. Device: the current profile block read again.
-  virtual int ReadConfigFromDevice() { return 0; }
-  // 15. The status read: nothing unless `opened` and (with StatusReadChecksLink) QueryLink; the
-  // 6 status bytes with byte 3 := 1 wireless / 0 wired go to the power indicator, byte 4 to the
-  // window as message 0x0D01 (sent and waited for). Returns the ReadStatus result, 0 when nothing
-  // was read (also while status reading is suspended).
-  virtual int ReadStatus();
-  // 16. True when `opened`, wireless and QueryLink succeeds.
-  virtual bool IsLinkUp();
-  // 17. The current profile file (user data folder + profileFileName + ".Json", completed from
-  // the factory profile when it lacks the section) into the profile object, then into the model
-  // (TakeModelFromSection). 1 loaded; 0 without a profile object or a usable file name.
-  virtual int LoadProfile();
-  // 18. Device: the model into the page's controls.
-  virtual void RefreshPanels() {}
-  // 19. Device: keys that play a macro the list no longer has get their default back.
-  virtual void RepairMacroKeys() {}
-  // 20. The factory profile into the model (TakeModelFromSection), saved as the current profile,
-  // and shown (RefreshPanels). 0, and nothing changed, without a profile object, without a
-  // usable file name, or when the factory profile lacks the section: saving an unreadable
-  // factory profile would empty the user's profile.
-  virtual int LoadFactoryProfile();
-  // 21. Device: the macros the keys play, in order of first use (UsedMacrosOf).
-  virtual std::vector<int> UsedMacros() { return {}; }
-  // 22-25. Device: the writes. Key tables: 1 or 0. Macros: 0 written or nothing to write, -1
-  // failure, positive: the macros do not fit (by that many events, MacroOverflow). Profile
-  // block: 1 or 0.
-  virtual int WriteKeyTable(int page, const std::vector<KeyAssignmentEntry>& keys);
-  virtual int WriteKeyTableFromProfile(int page);
-  virtual int WriteMacros(const std::vector<int>& macros);
-  virtual int WriteProfileBlock(const ProfileBlockArgs& args);
-  // 26. Device: light modes, presets and macro names for the panels.
-  virtual void LoadLightPresets() {}
-  // 27. Replaces the logical-key-to-slot map.
-  virtual void SetKeySlotMap(const std::vector<uint8_t>& map);
-  // 28-31. The reactive glow of one key (0 to 169) decayed by GlowDecay and returned (0 for a key
-  // out of range); the ring lights the first nine keys; the ring turns; everything cleared.
+  // The reactive glow of one key (0 to 169) decayed by GlowDecay and returned (0 for a key out of
+  // range); the ring lights the first nine keys; the ring turns; everything cleared.
   virtual uint8_t GlowStep(int key, int variant);
   virtual void GlowFromRing();
   virtual void RotateRing(int direction);
   virtual void ClearGlow();
-  // 32, 33. Shows a function page (FunctionType) on kFunctionTabs and
-  // kKeyFunctionTabs; nothing but the stored type when either tab layout is missing.
-  virtual void SwitchFunction(int type);
-  virtual int CurrentFunction() const { return currentFunction_.load(); }
-  // 34. The current profile file: user data folder + profileFileName + ".Json" (empty when the
-  // name is not a plain file name). Also hands the paths (and the factory profile's) to
-  // ProfileData(), when there is one.
-  virtual std::string ProfileFilePath();
-  // 35. The "profilename" of the loaded profile file; empty while none is loaded.
-  virtual std::string ProfileName();
-  // 36. The model into the current profile file: saves ProfileData(); 1 saved. 0 while no
-  // profile is loaded: an empty model is never written over a profile file.
-  virtual int SaveProfile();
-  // 37, 38. A new model also makes section 0 the profile's section again.
-  virtual void SelectModelIndex(int index);
-  virtual int ModelIndex() const { return modelIndex_.load(); }
-  // 39. Stores currentLight and wakes the lighting thread.
-  virtual void SetLightInfo(const LightInfoRecord& record);
-  // 40. Stores the audio-light record and hands it to the light panel.
-  virtual void SetAudioLight(const AudioLightInfoRecord& record);
-  // 41. Reads the record back from the light panel, stores and returns it. `flag` is carried for
-  // the callers; the panel returns the same record either way.
-  virtual AudioLightInfoRecord GetAudioLight(int flag);
-  // 42. Stores selectedKey; the mouse and keyboard also show the key's entry.
-  virtual void SelectKey(int key) { selectedKey_.store(key); }
+
+  // ---- the page ----
+
+  // Paints every LED button white before the first lighting step.
+  virtual void BindDeviceControls();
   // Binds the function panels of the page.
   virtual void BuildPage() {}
+  // Device: the model into the page's controls.
+  virtual void RefreshPanels() {}
+  // Device: light modes, presets and macro names for the panels.
+  virtual void LoadLightPresets() {}
+  // Shows a function page (FunctionType) on the function tabs; nothing but the stored type when
+  // either tab layout is missing.
+  virtual void SwitchFunction(int type);
+  virtual int CurrentFunction() const { return currentFunction_.load(); }
+  // Stores selectedKey; the mouse and keyboard also show the key's entry.
+  virtual void SelectKey(int key) { selectedKey_.store(key); }
+
+  // ---- whole profiles ----
 
   // Applying a whole profile, in the order the window uses: the profile loaded if it never was
   // (nothing is written when it cannot be), WriteProfileBlock(0, 0, 1, w, h), UsedMacros,
