@@ -39,7 +39,7 @@ namespace skarvel::ui {
 class Language;
 class NotifyHub;
 
-class DevicePage final : public QObject, public DeviceView {
+class DevicePage final : public QObject, public ViewOverSkinNames<DevicePage> {
   Q_OBJECT
  public:
   static constexpr int kPreviewFrameMs = 40;
@@ -86,34 +86,6 @@ class DevicePage final : public QObject, public DeviceView {
   void SelectTab(std::string_view name, int page);
   void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours);
   void PaintControl(std::string_view name, const LedColour& colour);
-  // The device objects' controls, by what they are (ui/PageControlNames maps them).
-  bool HasControl(ControlRef c) const override { return HasControl(ControlName(c)); }
-  void SetValue(ControlRef c, int value) override { SetValue(ControlName(c), value); }
-  int GetValue(ControlRef c) const override { return GetValue(ControlName(c)); }
-  void SetRange(ControlRef c, int minimum, int maximum) override {
-    SetRange(ControlName(c), minimum, maximum);
-  }
-  void SetText(ControlRef c, std::string_view text, TextKind kind) override {
-    SetText(ControlName(c), text, kind);
-  }
-  std::string GetText(ControlRef c) const override { return GetText(ControlName(c)); }
-  void SetSelected(ControlRef c, bool selected, bool notify) override {
-    SetSelected(ControlName(c), selected, notify);
-  }
-  bool IsSelected(ControlRef c) const override { return IsSelected(ControlName(c)); }
-  void SetVisible(ControlRef c, bool visible) override { SetVisible(ControlName(c), visible); }
-  bool IsVisible(ControlRef c) const override { return IsVisible(ControlName(c)); }
-  void SetEnabled(ControlRef c, bool enabled) override { SetEnabled(ControlName(c), enabled); }
-  bool IsEnabled(ControlRef c) const override { return IsEnabled(ControlName(c)); }
-  void SetColour(ControlRef c, uint32_t argb) override { SetColour(ControlName(c), argb); }
-  uint32_t GetColour(ControlRef c) const override { return GetColour(ControlName(c)); }
-  void SelectTab(ControlRef c, int page) override { SelectTab(ControlName(c), page); }
-  void PaintLeds(PageControl leds, std::span<const LedColour> colours) override {
-    PaintLeds(ControlName({leds}), colours);
-  }
-  void PaintControl(ControlRef c, const LedColour& colour) override {
-    PaintControl(ControlName(c), colour);
-  }
   void SetKeyButtonState(int key, int state) override;
   void ShowLightRecord(const LightInfoRecord& record) override;
   LightInfoRecord LightRecord() const override;

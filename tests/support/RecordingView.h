@@ -22,7 +22,7 @@
 
 namespace skarvel::test {
 
-class RecordingView : public DeviceView {
+class RecordingView : public ui::ViewOverSkinNames<RecordingView> {
  public:
   struct TimerStart {
     int id = 0;
@@ -71,7 +71,7 @@ class RecordingView : public DeviceView {
   // Runs the queued UI tasks (and those they queue) on the calling thread; returns how many.
   int RunPendingTasks();
 
-  // ---- DeviceView ----
+  // ---- DeviceView, by the skin's names (tests set and read controls by them) ----
   bool HasControl(std::string_view name) const;
   void SetValue(std::string_view name, int value);
   int GetValue(std::string_view name) const;
@@ -89,34 +89,6 @@ class RecordingView : public DeviceView {
   void SelectTab(std::string_view name, int page);
   void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours);
   void PaintControl(std::string_view name, const LedColour& colour);
-  // The device objects' controls, by what they are (ui/PageControlNames maps them).
-  bool HasControl(ControlRef c) const override { return HasControl(ui::ControlName(c)); }
-  void SetValue(ControlRef c, int value) override { SetValue(ui::ControlName(c), value); }
-  int GetValue(ControlRef c) const override { return GetValue(ui::ControlName(c)); }
-  void SetRange(ControlRef c, int minimum, int maximum) override {
-    SetRange(ui::ControlName(c), minimum, maximum);
-  }
-  void SetText(ControlRef c, std::string_view text, TextKind kind) override {
-    SetText(ui::ControlName(c), text, kind);
-  }
-  std::string GetText(ControlRef c) const override { return GetText(ui::ControlName(c)); }
-  void SetSelected(ControlRef c, bool selected, bool notify) override {
-    SetSelected(ui::ControlName(c), selected, notify);
-  }
-  bool IsSelected(ControlRef c) const override { return IsSelected(ui::ControlName(c)); }
-  void SetVisible(ControlRef c, bool visible) override { SetVisible(ui::ControlName(c), visible); }
-  bool IsVisible(ControlRef c) const override { return IsVisible(ui::ControlName(c)); }
-  void SetEnabled(ControlRef c, bool enabled) override { SetEnabled(ui::ControlName(c), enabled); }
-  bool IsEnabled(ControlRef c) const override { return IsEnabled(ui::ControlName(c)); }
-  void SetColour(ControlRef c, uint32_t argb) override { SetColour(ui::ControlName(c), argb); }
-  uint32_t GetColour(ControlRef c) const override { return GetColour(ui::ControlName(c)); }
-  void SelectTab(ControlRef c, int page) override { SelectTab(ui::ControlName(c), page); }
-  void PaintLeds(PageControl leds, std::span<const LedColour> colours) override {
-    PaintLeds(ui::ControlName({leds}), colours);
-  }
-  void PaintControl(ControlRef c, const LedColour& colour) override {
-    PaintControl(ui::ControlName(c), colour);
-  }
   void SetKeyButtonState(int key, int state) override;
   void ShowLightRecord(const LightInfoRecord& record) override;
   LightInfoRecord LightRecord() const override;

@@ -148,7 +148,7 @@ TEST_F(HeadsetLighting, NoReportsWhileLightingIsOffOrTheChannelIsClosed) {
 class PaintWaitingView : public RecordingView {
  public:
   void PaintLeds(PageControl leds, std::span<const LedColour> colours) override {
-    RecordingView::PaintLeds(leds, colours);
+    RecordingView::PaintLeds(ui::ControlName({leds}), colours);
     std::lock_guard<std::mutex> lock(mutex_);
     ++paints_;
     painted_.notify_all();
