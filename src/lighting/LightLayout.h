@@ -18,8 +18,8 @@ enum class GroupState : unsigned char {
   kUnchanged,  // the group keeps whatever state it had
 };
 
-// The texts of the two direction options: `first` labels "deng_FXL_check" (Fx 1), `second`
-// labels "deng_FXR_check" (Fx 0).
+// The language keys of the two direction options' labels: `first` labels the option for Fx 1,
+// `second` the one for Fx 0.
 struct DirectionLabels {
   std::string_view first;
   std::string_view second;
@@ -40,25 +40,25 @@ inline constexpr DirectionLabels kInwardLabels{"light_set_outside_to_inside_text
 
 // The groups only keyboard pages have.
 struct KeyboardLightExtras {
-  bool colourAreaUsable = true;     // "light_color_layout"
-  bool customAreaShown = false;     // "lightcustom_layout"
-  bool extraModeListShown = false;  // "light_combo_ZZCCmodeSelectLayout"
-  bool audioModeListShown = false;  // "light_combo_AudiomodeSelectLayout"
-  int colourTabPage = 0;            // "light_color_tablayout": 1 shows the audio colours
+  bool colourAreaUsable = true;     // the colour area as a whole
+  bool customAreaShown = false;     // the custom light groups
+  bool extraModeListShown = false;  // the list of the extra effects
+  bool audioModeListShown = false;  // the list of the audio effects
+  int colourTabPage = 0;            // the colour tabs: 1 shows the audio colours
   DirectionLabels labels = kSidewaysLabels;
 
   friend bool operator==(const KeyboardLightExtras&, const KeyboardLightExtras&) = default;
 };
 
 struct LightPanelLayout {
-  GroupState multiColour = GroupState::kDisabled;  // "deng_7color_check"
+  GroupState multiColour = GroupState::kDisabled;  // the multi-colour switch
   GroupState colour = GroupState::kDisabled;       // colour edits and colour button
-  GroupState palette = GroupState::kDisabled;      // "colorpallet_layout"
-  GroupState brightness = GroupState::kDisabled;   // "deng_light_layout"
-  GroupState speed = GroupState::kDisabled;        // "deng_speed_layout"
-  GroupState direction = GroupState::kDisabled;    // "deng_fx_layout"
-  // Whether the mode may be shared with the other devices ("deng_same_mode" then shows while
-  // two or more devices are visible); nothing: the indicator keeps its state.
+  GroupState palette = GroupState::kDisabled;      // the colour presets
+  GroupState brightness = GroupState::kDisabled;   // the brightness slider and its label
+  GroupState speed = GroupState::kDisabled;        // the speed slider and its label
+  GroupState direction = GroupState::kDisabled;    // the two direction options
+  // Whether the mode may be shared with the other devices (the same-mode button then shows
+  // while two or more devices are visible); nothing: the indicator keeps its state.
   std::optional<bool> sameMode = false;
   std::optional<KeyboardLightExtras> keyboard;  // keyboard pages only
 
@@ -73,7 +73,7 @@ inline constexpr int kLightSpeedMax = 4;
 // `panelKind`; nothing for a kind without tables.
 std::optional<LightPanelLayout> LightLayoutFor(int panelKind, int modeIndex);
 
-// Whether "deng_same_mode" shows under `layout`, given whether two or more devices are visible
+// Whether the same-mode button shows under `layout`, given whether two or more devices are visible
 // and whether it showed before.
 bool SameModeButtonVisible(const LightPanelLayout& layout, bool sameModeAllowed, bool shownBefore);
 
