@@ -216,6 +216,35 @@ TEST_F(MainWindowTest, ReportRateIsSentAndFactoryResetTakesItBack) {
   EXPECT_EQ(MouseBlockByteNow(rig_, MouseBlockByte::kReportRate), factory);
 }
 
+// What the window routes itself goes to the device's capability; what a panel owns goes to the
+// panel, after the window's own part (an option tab switches the function page, then the profile
+// panel marks the tab). Driven by the mouse and the keyboard as a person would.
+TEST_F(MainWindowTest, TabsAndDeviceSettingsReachTheirOwnersFromMouseAndKeys) {
+  StartWith({Attachment::MouseWired}, 1);
+  WaitReadBack(kMouseItem);
+  auto* mouse = rig_.window->Devices().DeviceAt(kMouseItem);
+  ASSERT_NE(mouse, nullptr);
+
+  auto* keyTab = rig_.PageControl<QAbstractButton>(kMouseItem, "key_Op_tab");
+  Click(keyTab);
+  EXPECT_EQ(mouse->CurrentFunction(), 2);
+  EXPECT_TRUE(keyTab->isChecked());
+
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "system_Op_tab"));
+  EXPECT_EQ(mouse->CurrentFunction(), 4);
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "DPI_select_check_3"));
+  EXPECT_EQ(MouseBlockByteNow(rig_, MouseBlockByte::kActiveStage), 3);
+
+  // A report rate option chosen from the keyboard: focus it, then Space.
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "mouse_device_seting_option_1"));
+  auto* rate = rig_.PageControl<QAbstractButton>(kMouseItem, "polling_rate_option_3");
+  ASSERT_NE(rate, nullptr);
+  rate->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(rate, Qt::Key_Space);
+  ASSERT_TRUE(WaitFor([&] { return MouseBlockByteNow(rig_, MouseBlockByte::kReportRate) == 3; }));
+  EXPECT_TRUE(rate->isChecked());
+}
+
 TEST_F(MainWindowTest, KeyboardRepeatDelayIsStoreOnlyAndOptionsAreSent) {
   StartWith({Attachment::KeyboardWired}, 1);
   WaitReadBack(kKeyboardItem);
