@@ -102,13 +102,14 @@ void Language::Translate(QWidget* root) const {
       }
       if (key.isValid()) ShowText(w, Text(key.toString()));
     }
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    // Every edit's placeholder (line, text and plain-text edits alike) is a key.
+    if (const QVariant shown = w->property("placeholderText"); shown.isValid()) {
       QVariant placeholder = w->property(kPlaceholderKey);
-      if (!placeholder.isValid() && !edit->placeholderText().isEmpty()) {
-        placeholder = edit->placeholderText();
+      if (!placeholder.isValid() && !shown.toString().isEmpty()) {
+        placeholder = shown;
         w->setProperty(kPlaceholderKey, placeholder);
       }
-      if (placeholder.isValid()) edit->setPlaceholderText(Text(placeholder.toString()));
+      if (placeholder.isValid()) w->setProperty("placeholderText", Text(placeholder.toString()));
     }
     // The items a layout gives a list are keys too; items the program adds later are its own.
     if (auto* combo = qobject_cast<QComboBox*>(w)) {

@@ -159,6 +159,15 @@ TEST_F(SkinTest, EveryTextKeyOfEveryLayoutHasATextInEveryLanguage) {
       QList<QWidget*> widgets = root->findChildren<QWidget*>();
       widgets.prepend(root.get());
       for (QWidget* w : widgets) {
+        // Placeholders of every kind of edit are keys too, shown translated.
+        const QString placeholder = w->property("placeholderText").toString();
+        if (!placeholder.isEmpty()) {
+          const QVariant placeholderKey = w->property("placeholderKey");
+          EXPECT_TRUE(placeholderKey.isValid() && language.Has(placeholderKey.toString()) &&
+                      placeholder == language.Text(placeholderKey.toString()))
+              << file << " " << layout << ": " << w->objectName().toStdString() << " placeholder "
+              << placeholder.toStdString();
+        }
         const QVariant key = w->property("textKey");
         if (!key.isValid()) continue;
         EXPECT_TRUE(language.Has(key.toString()))
