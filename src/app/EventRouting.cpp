@@ -21,19 +21,10 @@
 #include "ui/MessageBox.h"
 #include "ui/controls/DeviceKeyButton.h"
 #include "ui/controls/DeviceOption.h"
+#include "ui/panels/ProfilePanel.h"
 
 namespace skarvel::app {
 namespace {
-
-// The option tabs and the function page each shows.
-struct OptionTab {
-  const char* name;
-  int function;
-};
-constexpr OptionTab kOptionTabs[] = {
-    {"deng_Op_tab", 1},   {"key_Op_tab", 2},        {"macro_Op_tab", 3}, {"system_Op_tab", 4},
-    {"cursor_Op_tab", 5}, {"6533_voice_Op_tab", 6}, {"magic_Op_tab", 7}, {"Virtual7.1_Op_tab", 8},
-};
 
 // What the device offers; nothing without a device.
 DeviceCapabilities OffersOf(CTarvelUSBDevice* d) {
@@ -334,11 +325,13 @@ void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
       options->ChangeOption(option, IsChecked(e.sender));
     }
   } else {
-    // An option tab shows its function page, then the profile panel marks the tab.
-    for (const OptionTab& tab : kOptionTabs) {
-      if (!SameName(n, tab.name)) continue;
+    // An option tab shows its function page (tab i shows page i + 1), then the profile panel
+    // marks the tab.
+    const auto& tabs = ui::CDeviceProfileUI::kOptionTabs;
+    for (std::size_t i = 0; i < std::size(tabs); ++i) {
+      if (!SameName(n, tabs[i])) continue;
       if (device != nullptr) {
-        device->SwitchFunction(tab.function);
+        device->SwitchFunction(static_cast<int>(i) + 1);
         ToPanels(e);
       }
       return;

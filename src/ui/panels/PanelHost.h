@@ -15,8 +15,8 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/UiNotify.h"
@@ -65,8 +65,8 @@ class PanelHost {
 // prefix followed by a number, "color_option_3"). Skin names compare without case.
 class ControlSet {
  public:
-  ControlSet(std::initializer_list<const char*> names, std::initializer_list<const char*> prefixes)
-      : names_(names), prefixes_(prefixes) {}
+  ControlSet(std::vector<const char*> names, std::vector<const char*> prefixes)
+      : names_(std::move(names)), prefixes_(std::move(prefixes)) {}
   bool Contains(const QString& name) const {
     for (const char* n : names_) {
       if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;

@@ -80,12 +80,15 @@ void CDeviceProfileUI::Bind(CTarvelUSBDevice& device) {
 }
 
 bool CDeviceProfileUI::Owns(const QString& controlName) const {
-  static const ControlSet owned(
-      {"profile_fun_spread_btn", "device_add_btn", "device_sub_btn", "device_copy_btn",
-       "device_import_btn", "device_export_btn", "device_reset_btn", "device_profile_edit_save_btn",
-       "device_profile_combo", "deng_Op_tab", "key_Op_tab", "macro_Op_tab", "system_Op_tab",
-       "cursor_Op_tab", "6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"},
-      {});
+  static const ControlSet owned = [] {
+    std::vector<const char*> names = {"profile_fun_spread_btn", "device_add_btn",
+                                      "device_sub_btn",         "device_copy_btn",
+                                      "device_import_btn",      "device_export_btn",
+                                      "device_reset_btn",       "device_profile_edit_save_btn",
+                                      "device_profile_combo"};
+    names.insert(names.end(), std::begin(kOptionTabs), std::end(kOptionTabs));
+    return ControlSet(std::move(names), {});
+  }();
   return owned.Contains(controlName);
 }
 
