@@ -2,15 +2,10 @@
 // the current device, or the panel that owns the control.
 #include "app/EventRouting.h"
 
-#include <QColorDialog>
-#include <QLineEdit>
 #include <QProcess>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QTextEdit>
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "app/MainWindow.h"
@@ -20,50 +15,9 @@
 #include "ui/DevicePage.h"
 #include "ui/MessageBox.h"
 #include "ui/controls/DeviceKeyButton.h"
-#include "ui/controls/DeviceOption.h"
 #include "ui/panels/ProfilePanel.h"
 
 namespace skarvel::app {
-namespace {
-
-// What the device offers; nothing without a device.
-DeviceCapabilities OffersOf(CTarvelUSBDevice* d) {
-  return d != nullptr ? d->Offers() : DeviceCapabilities{};
-}
-
-bool IsChecked(const QWidget* w) {
-  auto* b = qobject_cast<const QAbstractButton*>(w);
-  return b != nullptr && b->isChecked();
-}
-int SliderValue(const QWidget* w) {
-  auto* s = qobject_cast<const QAbstractSlider*>(w);
-  return s != nullptr ? s->value() : 0;
-}
-
-}  // namespace
-
-std::optional<IndexedName> SplitIndexedName(const QString& name) {
-  const qsizetype cut = name.lastIndexOf('_');
-  if (cut < 0) return std::nullopt;
-  IndexedName out;
-  out.prefix = name.left(cut + 1);
-  const QString rest = name.mid(cut + 1);
-  qsizetype end = 0;
-  if (end < rest.size() && (rest[end] == '-' || rest[end] == '+')) ++end;
-  const qsizetype digits = end;
-  while (end < rest.size() && rest[end].isDigit() && rest[end].unicode() < 128) ++end;
-  if (end > digits) {
-    bool ok = false;
-    // Too many digits for an int is not a control of ours: treat it as index 0.
-    const long long v = rest.left(end).toLongLong(&ok);
-    out.number = ok && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int>(v) : 0;
-  }
-  return out;
-}
-
-bool SameName(const QString& a, const char* b) {
-  return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 void CMainWnd::Notify(const ui::UiEvent& e) {
   if (e.type != QLatin1String("timer")) {
@@ -75,25 +29,18 @@ void CMainWnd::Notify(const ui::UiEvent& e) {
       displayChanged_ = false;
       ApplyScreenDpi();
     }
-  } else if (t == QLatin1String("colorchanged")) {
-    ToPanels(e);
   } else if (t == QLatin1String("click")) {
     OnClick(e);
   } else if (t == QLatin1String("selectchanged")) {
     OnSelectChanged(e);
-  } else if (t == QLatin1String("valuechanged")) {
-    OnValueChanged(e, true);
-  } else if (t == QLatin1String("movevaluechanged")) {
-    OnValueChanged(e, false);
   } else if (t == QLatin1String("itemselect")) {
     OnItemSelect(e);
-  } else if (t == QLatin1String("killfocus")) {
-    OnKillFocus(e);
   } else if (t == QLatin1String("click_select_end")) {
     OnPictureSelection(e);
-  } else if (t == QLatin1String("itemactivate")) {
-    ToPanels(e);
-  } else if (t == QLatin1String("setfocus")) {
+  } else if (t == QLatin1String("valuechanged") || t == QLatin1String("movevaluechanged") ||
+             t == QLatin1String("killfocus") || t == QLatin1String("setfocus") ||
+             t == QLatin1String("colorchanged") || t == QLatin1String("itemactivate")) {
+    // Values, edits losing or taking the focus, colours, activated items: the panels' own.
     ToPanels(e);
   }
 }
@@ -154,19 +101,10 @@ void CMainWnd::OnClick(const ui::UiEvent& e) {
       OnDesktopSettings(split->number);
       return;
     }
-    if (SameName(prefix, "DPI_color_option_")) {
-      OnStageColour(split->number);
-      return;
-    }
   }
 
   if (SameName(n, "default_btn")) {
     OnFactoryReset();
-  } else if (SameName(n, "reset_repeat_btn")) {
-    if (OffersOf(CurrentDevice()).keyboardOptions != nullptr) {
-      if (auto* edit = qobject_cast<QTextEdit*>(Control(u"repeat_input_richedit"))) edit->clear();
-      if (auto* line = qobject_cast<QLineEdit*>(Control(u"repeat_input_richedit"))) line->clear();
-    }
   } else if (SameName(n, "device_select_prev")) {
     StepSelection(-1);
   } else if (SameName(n, "device_select_next")) {
@@ -220,14 +158,6 @@ void CMainWnd::OnFactoryReset() {
   }
 }
 
-void CMainWnd::OnStageColour(int stage) {
-  Sensitivity* stages = OffersOf(CurrentDevice()).sensitivity;
-  if (stages == nullptr) return;
-  const std::optional<uint32_t> picked = PickColour(stages->StageColour(stage), false);
-  if (!picked) return;
-  stages->ChangeStageColour(stage, *picked & 0xFFFFFFu, screenSize_.width(), screenSize_.height());
-}
-
 void CMainWnd::OnDesktopSettings(int which) {
   // The desktop's own keyboard (0) and mouse (1) settings, whichever desktop is running: one row
   // per settings page a desktop offers.
@@ -262,10 +192,6 @@ void CMainWnd::OnDesktopSettings(int which) {
 void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
   const QString& n = e.name;
   CTarvelUSBDevice* device = CurrentDevice();
-  const DeviceCapabilities offers = OffersOf(device);
-  const int w = screenSize_.width();
-  const int h = screenSize_.height();
-
   if (SameName(n, "device_select")) {
     // The user picked a device in the list: show its page (and its power indicator).
     const int item = ItemOfWidget(e.sender);
@@ -274,117 +200,18 @@ void CMainWnd::OnSelectChanged(const ui::UiEvent& e) {
     return;
   }
   if (SameName(n, "synchro_device_select")) return;
-
-  if (const auto split = SplitIndexedName(n)) {
-    const QString& prefix = split->prefix;
-    const int i = split->number;
-    if (SameName(prefix, "DPI_enable_check_")) {
-      if (Sensitivity* stages = offers.sensitivity) {
-        stages->ChangeStageEnabled(i, stages->StageEnabled(i), w, h);
-      }
-      return;
+  // An option tab shows its function page (tab i shows page i + 1), then the profile panel
+  // marks the tab.
+  const auto& tabs = ui::CDeviceProfileUI::kOptionTabs;
+  for (std::size_t i = 0; i < std::size(tabs); ++i) {
+    if (!SameName(n, tabs[i])) continue;
+    if (device != nullptr) {
+      device->SwitchFunction(static_cast<int>(i) + 1);
+      ToPanels(e);
     }
-    if (SameName(prefix, "DPI_select_check_")) {
-      if (Sensitivity* stages = offers.sensitivity) stages->ChangeActiveStage(i, w, h);
-      return;
-    }
-    if (SameName(prefix, "polling_rate_option_")) {
-      if (ReportRate* rate = offers.reportRate) rate->ChooseReportRate(i, w, h);
-      return;
-    }
-    if (SameName(prefix, "repeat_delay_check_")) {
-      if (KeyboardOptions* options = offers.keyboardOptions) {
-        options->ShowRepeatDelay(i);
-        options->StoreRepeatDelay(i);
-      }
-      return;
-    }
-    if (SameName(prefix, "mouse_device_seting_option_")) {
-      if (PointerSettings* pointer = offers.pointer) pointer->ShowSettingsPage(i);
-      return;
-    }
+    return;
   }
-
-  if (SameName(n, "pointer_precision_check")) {
-    if (PointerSettings* pointer = offers.pointer)
-      pointer->StorePointerPrecision(IsChecked(e.sender));
-  } else if (SameName(n, "scrolls_page_check")) {
-    if (PointerSettings* pointer = offers.pointer) {
-      auto* page = PageOf(manager_->ItemOf(device));
-      const int lines = page != nullptr ? page->GetValue("scroll_speed_slider") : 0;
-      const bool on = IsChecked(e.sender);
-      pointer->ShowScrollSetting(on, lines);
-      pointer->StoreScrollSetting(on, lines);
-    }
-  } else if (SameName(n, "winlockflag_option") || SameName(n, "wflag_option") ||
-             SameName(n, "6flag_option")) {
-    if (KeyboardOptions* options = offers.keyboardOptions) {
-      const KeyboardOption option = SameName(n, "winlockflag_option") ? KeyboardOption::kWinLock
-                                    : SameName(n, "wflag_option")     ? KeyboardOption::kWFlag
-                                                                      : KeyboardOption::kKey6;
-      options->ChangeOption(option, IsChecked(e.sender));
-    }
-  } else {
-    // An option tab shows its function page (tab i shows page i + 1), then the profile panel
-    // marks the tab.
-    const auto& tabs = ui::CDeviceProfileUI::kOptionTabs;
-    for (std::size_t i = 0; i < std::size(tabs); ++i) {
-      if (!SameName(n, tabs[i])) continue;
-      if (device != nullptr) {
-        device->SwitchFunction(static_cast<int>(i) + 1);
-        ToPanels(e);
-      }
-      return;
-    }
-    ToPanels(e);
-  }
-}
-
-// ---- values ----
-
-void CMainWnd::OnValueChanged(const ui::UiEvent& e, bool settled) {
-  const QString& n = e.name;
-  const DeviceCapabilities offers = OffersOf(CurrentDevice());
-  const int w = screenSize_.width();
-  const int h = screenSize_.height();
-  if (const auto split = SplitIndexedName(n)) {
-    const int i = split->number;
-    if (SameName(split->prefix, "DPI_slider_")) {
-      if (Sensitivity* stages = offers.sensitivity) {
-        const int v = stages->StageSliderValue(i);
-        if (settled) {
-          stages->ChangeStageValue(i, v, w, h);
-        } else {
-          stages->SetStage(i, v);
-        }
-      }
-      return;
-    }
-    if (!settled && SameName(split->prefix, "dulvo_DPI_slider_")) {
-      if (auto* edit =
-              qobject_cast<QLineEdit*>(Control(QStringLiteral("dulvo_DPI_edit_%1").arg(i)))) {
-        edit->setText(QString::number(SliderValue(e.sender)));
-      }
-      return;
-    }
-  }
-  if (!settled) return;
-  const int value = SliderValue(e.sender);
-  if (SameName(n, "pointer_speed_slider")) {
-    if (PointerSettings* pointer = offers.pointer) pointer->StoreMouseSpeed(value);
-  } else if (SameName(n, "scroll_speed_slider")) {
-    if (PointerSettings* pointer = offers.pointer) {
-      // A moved slider clears the page setting.
-      pointer->ShowScrollSetting(false, value);
-      pointer->StoreScrollSetting(false, value);
-    }
-  } else if (SameName(n, "double_click_slider")) {
-    if (PointerSettings* pointer = offers.pointer) pointer->StoreDoubleClickTime(value);
-  } else if (SameName(n, "repeat_rate_slider")) {
-    if (KeyboardOptions* options = offers.keyboardOptions) options->StoreRepeatRate(value);
-  } else {
-    ToPanels(e);
-  }
+  ToPanels(e);
 }
 
 // ---- list items, edits ----
@@ -395,33 +222,6 @@ void CMainWnd::OnItemSelect(const ui::UiEvent& e) {
   } else {
     ToPanels(e);
   }
-}
-
-void CMainWnd::OnKillFocus(const ui::UiEvent& e) {
-  const QString& n = e.name;
-  if (const auto split = SplitIndexedName(n)) {
-    const int i = split->number;
-    if (SameName(split->prefix, "dulvo_DPI_edit_")) {
-      auto* edit = qobject_cast<QLineEdit*>(e.sender);
-      if (edit == nullptr) return;
-      const int v = std::clamp(edit->text().trimmed().toInt(), 200, 6500);
-      edit->setText(QString::number(v));
-      if (auto* slider = qobject_cast<QAbstractSlider*>(
-              Control(QStringLiteral("dulvo_DPI_slider_%1").arg(i)))) {
-        ui::NotifyHub::Quiet quiet(hub_);
-        slider->setValue(v);
-      }
-      return;
-    }
-    if (SameName(split->prefix, "DPI_edit_")) {
-      if (Sensitivity* stages = OffersOf(CurrentDevice()).sensitivity) {
-        stages->ChangeStageValue(i, stages->StageValueFromEdit(i), screenSize_.width(),
-                                 screenSize_.height());
-      }
-      return;
-    }
-  }
-  ToPanels(e);
 }
 
 // ---- rubber-band selection on the picture ----

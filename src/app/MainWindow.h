@@ -167,12 +167,9 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   // EventRouting.cpp
   void OnClick(const ui::UiEvent& e);
   void OnSelectChanged(const ui::UiEvent& e);
-  void OnValueChanged(const ui::UiEvent& e, bool settled);
   void OnItemSelect(const ui::UiEvent& e);
-  void OnKillFocus(const ui::UiEvent& e);
   void OnPictureSelection(const ui::UiEvent& e);
   void OnKeyButton(int key);
-  void OnStageColour(int stage);
   void OnFactoryReset();
   void OnDesktopSettings(int which);
   void StepSelection(int direction);

@@ -107,16 +107,40 @@ const char* PowerText(uint8_t power) {
   }
 }
 
-bool ParseRateIndex(VerbCall& call, int count, int& index) {
-  if (call.args.size() != 1) {
-    call.Usage("'rate' takes one INDEX");
-    return false;
+Change ApplyLightBlock(VerbCall&, CTarvelUSBDevice& device, const LightInfoRecord& record) {
+  LightBlock* block = device.Offers().lightBlock;
+  if (block == nullptr) return {};
+  const SettingResult r = block->ApplyLightRecord(record);
+  Change change{r.accepted, r.saved == 1, false, r.sent == 1, {}};
+  if (r.sent < 0) change.refusal = "code " + std::to_string(r.sent);
+  return change;
+}
+
+int SettingArg(VerbCall& call, const DeviceSetting& setting, const std::string& word,
+               const std::string& what, int& value) {
+  if (setting.type == SettingType::kSwitch) {
+    bool on = false;
+    if (!ArgOnOff(word, on)) return call.Usage("expected on or off, not '" + word + "'");
+    value = on ? 1 : 0;
+    return ExitCode::kOk;
   }
-  if (!ArgInt(call.args[0], 0, count - 1, index)) {
-    call.Usage("INDEX must be 0 to " + std::to_string(count - 1));
-    return false;
+  if (!ArgInt(word, 0, setting.maximum, value)) {
+    const std::string range = "0 to " + std::to_string(setting.maximum);
+    return call.Usage(what == "expected" ? "expected " + range : what + " must be " + range);
   }
-  return true;
+  return ExitCode::kOk;
+}
+
+int ChangeSetting(VerbCall& call, const DeviceSetting& setting, int value, Json::Value fields,
+                  const std::string& what) {
+  int code = 0;
+  const auto device = setting.storeOnly ? DeviceForStoring(call, code) : call.Connect(code);
+  if (!device) return code;
+  const auto& options = call.session.options();
+  const SettingResult r =
+      setting.write(device->device->Offers(), value, options.screenWidth, options.screenHeight);
+  return ReportChange(call, fields, what,
+                      Change{r.accepted, r.saved == 1, setting.storeOnly, r.sent == 1, {}});
 }
 
 bool ParseKeyAssignment(VerbCall& call, int keyCount, int& key, KeyAssignment& assignment) {
@@ -234,6 +258,17 @@ std::optional<ConnectedDevice> DeviceForStoring(VerbCall& call, int& code) {
 
 // ---- every kind ----
 
+int RateVerb(VerbCall& call) {
+  const DeviceSetting* setting = FindSetting(call.kind, "rate", "");
+  if (setting == nullptr) return call.Usage("no report rate for this kind");
+  if (call.args.size() != 1) return call.Usage("'rate' takes one INDEX");
+  int index = 0;
+  if (const int bad = SettingArg(call, *setting, call.args[0], "INDEX", index)) return bad;
+  Json::Value v(Json::objectValue);
+  v["rate"] = index;
+  return ChangeSetting(call, *setting, index, v, "report rate " + std::to_string(index));
+}
+
 int ReadVerb(VerbCall& call) {
   if (!call.args.empty()) return call.Usage("'read' takes no arguments");
   int code = 0;
@@ -310,7 +345,7 @@ int LightVerb(VerbCall& call) {
 
   LightInfoRecord record = d.CurrentLight();
   if (fields[0].value) {
-    const int modes = PartsOf(call.kind).modeCount(d);
+    const int modes = d.LightModeCount();
     if (modes > 0 && *fields[0].value >= modes) {
       return call.Usage("the " + std::string(call.kindWord()) + " has modes 0 to " +
                         std::to_string(modes - 1));

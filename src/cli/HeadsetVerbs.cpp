@@ -5,8 +5,7 @@
 #include <sstream>
 
 #include "cli/Verbs.h"
-#include "devices/headset/TarvelHS6533Device.h"
-#include "devices/mousepad/TarvelMousePadDevice.h"
+#include "profiles/BasicProfiledata.h"
 
 namespace skarvel::cli {
 namespace {
@@ -48,23 +47,6 @@ void DescribeHeadset(CTarvelUSBDevice& device, DeviceSettingsView& view) {
   }
   text << '\n';
   view.text += text.str();
-}
-
-int ModeCount(CTarvelUSBDevice& device) {
-  return static_cast<int>(static_cast<CTarvelLightBlockDevice&>(device).ModeCodes().size());
-}
-
-// The lighting block's store-and-send: 1 stored, saved and taken; 0 nothing sent or stored;
-// negative: the failing command's code (stored and saved), or -1 when the profile file could not
-// be written.
-Change ApplyLight(VerbCall&, CTarvelUSBDevice& device, const LightInfoRecord& record) {
-  const int result = static_cast<CTarvelLightBlockDevice&>(device).ApplyLight(record);
-  Change change;
-  change.accepted = result != 0;
-  change.saved = result == 1 || result < -1;
-  change.sent = result == 1;
-  if (result < 0) change.refusal = "code " + std::to_string(result);
-  return change;
 }
 
 constexpr int kVolumeMax = 100;
@@ -137,12 +119,12 @@ int VolumeOrMute(VerbCall& call, bool monitor) {
 }  // namespace
 
 const KindParts& MousePadParts() {
-  static const KindParts parts{DescribePad, ModeCount, ApplyLight};
+  static const KindParts parts{DescribePad, ApplyLightBlock};
   return parts;
 }
 
 const KindParts& HeadsetParts() {
-  static const KindParts parts{DescribeHeadset, ModeCount, ApplyLight};
+  static const KindParts parts{DescribeHeadset, ApplyLightBlock};
   return parts;
 }
 

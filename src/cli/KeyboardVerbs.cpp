@@ -1,6 +1,6 @@
-// The keyboard's own verbs (options, report rate, repeat, keys, per-key colours of the custom
-// light groups) and what the shared verbs need of CTarvelKeyboardDevice. Each goes through the
-// operation the class offers for it, as the window's event routing does.
+// The keyboard's own verbs (options, repeat, keys, per-key colours of the custom light groups)
+// and what the shared verbs need of a keyboard. Each goes through the capability the device
+// offers for it, as the window's panels do.
 #include <ostream>
 #include <sstream>
 
@@ -11,66 +11,49 @@
 namespace skarvel::cli {
 namespace {
 
-CTarvelKeyboardDevice& Keyboard(const ConnectedDevice& device) {
-  return static_cast<CTarvelKeyboardDevice&>(*device.device);
-}
-
-Change FromKeyboard(const KeyboardSettingResult& r, bool storeOnly) {
+Change FromKeyboard(const SettingResult& r, bool storeOnly) {
   return Change{r.accepted, r.saved == 1, storeOnly, r.sent == 1, {}};
 }
 
 void DescribeKeyboard(CTarvelUSBDevice& device, DeviceSettingsView& view) {
-  auto& keyboard = static_cast<CTarvelKeyboardDevice&>(device);
-  const KeyboardSystemStages& system = keyboard.SystemStages();
+  const DeviceCapabilities offers = device.Offers();
+  if (offers.keyboardOptions == nullptr || offers.keyTable == nullptr) return;
+  const KeyboardSystemStages& system = offers.keyboardOptions->SystemStages();
   Json::Value options(Json::objectValue);
-  options["winlock"] = system.WinFlag != 0;
-  options["w"] = system.WFlag != 0;
-  options["6key"] = system.Key6Flag != 0;
+  Json::Value repeat(Json::objectValue);
+  for (const DeviceSetting& setting : DeviceSettings()) {
+    if (setting.kind != DeviceKind::Keyboard) continue;
+    const std::string_view group = setting.group;
+    const int value = setting.read(offers);
+    if (group == "option") options[setting.jsonKey] = value != 0;
+    if (group == "repeat") repeat[setting.jsonKey] = value;
+  }
   view.json["options"] = options;
   view.json["rate"] = system.PollingRate;
-  Json::Value repeat(Json::objectValue);
-  repeat["rate"] = system.Repeat;
-  repeat["delay"] = system.RepeatDelay;
   view.json["repeat"] = repeat;
-  view.json["customGroup"] = keyboard.CurrentLight().CustomGroup;
-  view.json["deviceProfile"] = keyboard.DeviceProfileNumber();
+  const int customGroup = device.CurrentLight().CustomGroup;
+  view.json["customGroup"] = customGroup;
+  view.json["deviceProfile"] = device.DeviceProfileNumber();
   std::ostringstream text;
   text << "options: winlock " << OnOff(system.WinFlag != 0) << ", w " << OnOff(system.WFlag != 0)
        << ", 6key " << OnOff(system.Key6Flag != 0) << '\n'
        << "report rate: " << system.PollingRate << '\n'
        << "repeat: rate " << system.Repeat << ", delay " << system.RepeatDelay << '\n'
-       << "custom light group: " << int{keyboard.CurrentLight().CustomGroup} << '\n';
+       << "custom light group: " << customGroup << '\n';
   view.text += text.str();
-  DescribeKeys(keyboard.KeyList(), view);
-  view.summary += ", device profile " + std::to_string(keyboard.DeviceProfileNumber());
+  DescribeKeys(offers.keyTable->KeyList(), view);
+  view.summary += ", device profile " + std::to_string(device.DeviceProfileNumber());
 }
 
-int ModeCount(CTarvelUSBDevice& device) {
-  const DeviceLightLists& lists = static_cast<CTarvelKeyboardDevice&>(device).LightLists();
-  return static_cast<int>(lists.modes.size() + lists.presetNames.size());
-}
-
-Change ApplyLight(VerbCall&, CTarvelUSBDevice& device, const LightInfoRecord& record) {
-  return FromKeyboard(static_cast<CTarvelKeyboardDevice&>(device).ApplyLight(record), false);
+KeyColours* Colours(const ConnectedDevice& device) {
+  return device.device->Offers().keyColours;
 }
 
 }  // namespace
 
 const KindParts& KeyboardParts() {
-  static const KindParts parts{DescribeKeyboard, ModeCount, ApplyLight};
+  static const KindParts parts{DescribeKeyboard, ApplyLightBlock};
   return parts;
-}
-
-int KeyboardRateVerb(VerbCall& call) {
-  int index = 0;
-  if (!ParseRateIndex(call, kKeyboardReportRateCount, index)) return ExitCode::kUsage;
-  int code = 0;
-  const auto device = call.Connect(code);
-  if (!device) return code;
-  const Change change = FromKeyboard(Keyboard(*device).ChangeReportRate(index), false);
-  Json::Value v(Json::objectValue);
-  v["rate"] = index;
-  return ReportChange(call, v, "report rate " + std::to_string(index), change);
 }
 
 int KeyboardKeyVerb(VerbCall& call) {
@@ -81,59 +64,35 @@ int KeyboardKeyVerb(VerbCall& call) {
   int code = 0;
   const auto device = DeviceForStoring(call, code);
   if (!device) return code;
-  const Change change = FromKeyboard(Keyboard(*device).StoreKeyAssignment(key, assignment), true);
+  KeyTable* keys = device->device->Offers().keyTable;
+  if (keys == nullptr) return ExitCode::kUsage;
+  const Change change = FromKeyboard(keys->StoreKeyAssignment(key, assignment), true);
   return ReportKeyAssignment(call, key, assignment, change);
 }
 
 int OptionVerb(VerbCall& call) {
   if (call.args.size() != 2) return call.Usage("'option' takes winlock|w|6key on|off");
-  KeyboardOption option;
   const std::string& name = call.args[0];
-  if (name == "winlock") {
-    option = KeyboardOption::kWinLock;
-  } else if (name == "w") {
-    option = KeyboardOption::kWFlag;
-  } else if (name == "6key") {
-    option = KeyboardOption::kKey6;
-  } else {
-    return call.Usage("unknown option '" + name + "'");
-  }
-  bool on = false;
-  if (!ArgOnOff(call.args[1], on))
-    return call.Usage("expected on or off, not '" + call.args[1] + "'");
-  int code = 0;
-  const auto device = call.Connect(code);
-  if (!device) return code;
-  const Change change = FromKeyboard(Keyboard(*device).ChangeOption(option, on), false);
+  const DeviceSetting* setting = FindSetting(DeviceKind::Keyboard, "option", name);
+  if (setting == nullptr) return call.Usage("unknown option '" + name + "'");
+  int on = 0;
+  if (const int bad = SettingArg(call, *setting, call.args[1], "expected", on)) return bad;
   Json::Value v(Json::objectValue);
   v["option"] = name;
-  v["on"] = on;
-  return ReportChange(call, v, "option " + name + " " + OnOff(on), change);
+  v["on"] = on != 0;
+  return ChangeSetting(call, *setting, on, v, "option " + name + " " + OnOff(on != 0));
 }
 
 int RepeatVerb(VerbCall& call) {
   if (call.args.size() != 2) return call.Usage("'repeat' takes rate N or delay N");
-  const std::string& setting = call.args[0];
+  const std::string& name = call.args[0];
+  const DeviceSetting* setting = FindSetting(DeviceKind::Keyboard, "repeat", name);
+  if (setting == nullptr) return call.Usage("unknown repeat setting '" + name + "'");
   int value = 0;
-  if (setting == "rate") {
-    if (!ArgInt(call.args[1], 0, 65535, value)) return call.Usage("the rate must be 0 to 65535");
-  } else if (setting == "delay") {
-    if (!ArgInt(call.args[1], 0, kKeyboardRepeatDelayCount - 1, value)) {
-      return call.Usage("the delay must be 0 to " + std::to_string(kKeyboardRepeatDelayCount - 1));
-    }
-  } else {
-    return call.Usage("unknown repeat setting '" + setting + "'");
-  }
-  int code = 0;
-  const auto device = DeviceForStoring(call, code);
-  if (!device) return code;
-  CTarvelKeyboardDevice* keyboard = &Keyboard(*device);
-  const KeyboardSettingResult result =
-      setting == "rate" ? keyboard->StoreRepeatRate(value) : keyboard->StoreRepeatDelay(value);
+  if (const int bad = SettingArg(call, *setting, call.args[1], "the " + name, value)) return bad;
   Json::Value v(Json::objectValue);
-  v[setting] = value;
-  return ReportChange(call, v, "repeat " + setting + " " + std::to_string(value),
-                      FromKeyboard(result, true));
+  v[name] = value;
+  return ChangeSetting(call, *setting, value, v, "repeat " + name + " " + std::to_string(value));
 }
 
 int KeyColourVerb(VerbCall& call) {
@@ -162,7 +121,9 @@ int KeyColourVerb(VerbCall& call) {
   int code = 0;
   const auto device = DeviceForStoring(call, code);
   if (!device) return code;
-  const KeyboardSettingResult result = Keyboard(*device).StoreKeyColours(group, colours);
+  KeyColours* keyColours = Colours(*device);
+  if (keyColours == nullptr) return ExitCode::kUsage;
+  const SettingResult result = keyColours->StoreKeyColours(group, colours);
   // Stored; and sent at once when the custom effect shows this group (else it is sent when the
   // group is shown).
   const Change change = FromKeyboard(result, result.sent == 0);
@@ -184,7 +145,9 @@ int CustomGroupVerb(VerbCall& call) {
   int code = 0;
   const auto device = call.Connect(code);
   if (!device) return code;
-  const Change change = FromKeyboard(Keyboard(*device).ChangeCustomGroup(group), false);
+  KeyColours* keyColours = Colours(*device);
+  if (keyColours == nullptr) return ExitCode::kUsage;
+  const Change change = FromKeyboard(keyColours->ChangeCustomGroup(group), false);
   Json::Value v(Json::objectValue);
   v["group"] = group;
   return ReportChange(call, v, "custom group " + std::to_string(group), change);

@@ -1,6 +1,5 @@
-// The mouse's own verbs (sensitivity stages, report rate, pointer settings, buttons) and what the
-// shared verbs need of CTarvelMouseDevice. Each goes through the operation the class offers for
-// it, as the window's event routing does.
+// The mouse's own verbs (sensitivity stages, buttons) and what the shared verbs need of a mouse.
+// Each goes through the capability the device offers for it, as the window's panels do.
 #include <ostream>
 #include <sstream>
 
@@ -10,16 +9,15 @@
 namespace skarvel::cli {
 namespace {
 
-CTarvelMouseDevice& Mouse(const ConnectedDevice& device) {
-  return static_cast<CTarvelMouseDevice&>(*device.device);
-}
-
 Change FromMouse(const SettingResult& r, bool storeOnly) {
   return Change{r.accepted, r.saved == 1, storeOnly, r.sent == 1, {}};
 }
 
 void DescribeMouse(CTarvelUSBDevice& device, DeviceSettingsView& view) {
-  auto& mouse = static_cast<CTarvelMouseDevice&>(device);
+  const DeviceCapabilities offers = device.Offers();
+  if (offers.sensitivity == nullptr || offers.pointer == nullptr || offers.keyTable == nullptr)
+    return;
+  const Sensitivity& mouse = *offers.sensitivity;
   std::ostringstream text;
   Json::Value dpi(Json::objectValue);
   dpi["active"] = mouse.ActiveStage();
@@ -41,38 +39,35 @@ void DescribeMouse(CTarvelUSBDevice& device, DeviceSettingsView& view) {
   }
   dpi["stages"] = stages;
   view.json["dpi"] = dpi;
-  const MouseSystemStages& system = mouse.SystemStages();
+  const MouseSystemStages& system = offers.pointer->SystemStages();
   view.json["rate"] = system.ReportStage;
   Json::Value pointer(Json::objectValue);
-  pointer["speed"] = system.MouseSpeed;
-  pointer["precision"] = system.PointerPrecision != 0;
-  pointer["scrollLines"] = system.WheelScorlllinse;
-  pointer["scrollPage"] = system.ScorllPage != 0;
-  pointer["doubleClick"] = system.DoubleClickTime;
+  for (const DeviceSetting& setting : DeviceSettings()) {
+    if (setting.kind != DeviceKind::Mouse || std::string_view(setting.group) != "pointer") continue;
+    const int value = setting.read(offers);
+    if (setting.type == SettingType::kSwitch) {
+      pointer[setting.jsonKey] = value != 0;
+    } else {
+      pointer[setting.jsonKey] = value;
+    }
+  }
   view.json["pointer"] = pointer;
-  const MouseLightCopy copy = mouse.DeviceLight();
   // What the mouse itself last said (its block read back, or its own profile and stage buttons).
-  const MouseBlockImage block = mouse.BlockImage();
-  view.json["deviceProfile"] = copy.profile;
-  view.json["deviceStage"] = block[MouseBlockByte::kActiveStage];
+  const int profileOnMouse = device.DeviceProfileNumber();
+  const int stageOnMouse = mouse.StageOnDevice();
+  view.json["deviceProfile"] = profileOnMouse;
+  view.json["deviceStage"] = stageOnMouse;
   text << "report rate: " << system.ReportStage << '\n'
        << "pointer: speed " << system.MouseSpeed << ", precision "
        << OnOff(system.PointerPrecision != 0) << ", scroll " << system.WheelScorlllinse
        << " lines, scroll by page " << OnOff(system.ScorllPage != 0) << ", double-click "
        << system.DoubleClickTime << '\n'
-       << "on the mouse: profile " << int{copy.profile} << ", stage "
-       << int{block[MouseBlockByte::kActiveStage]} << '\n';
+       << "on the mouse: profile " << profileOnMouse << ", stage " << stageOnMouse << '\n';
   view.text += text.str();
-  DescribeKeys(mouse.KeyList(), view);
+  DescribeKeys(offers.keyTable->KeyList(), view);
   view.summary += ", stage " + std::to_string(mouse.ActiveStage()) + ", report rate " +
                   std::to_string(system.ReportStage) + ", on the mouse profile " +
-                  std::to_string(copy.profile) + " stage " +
-                  std::to_string(block[MouseBlockByte::kActiveStage]);
-}
-
-int ModeCount(CTarvelUSBDevice& device) {
-  const DeviceLightLists& lists = static_cast<CTarvelMouseDevice&>(device).LightLists();
-  return static_cast<int>(lists.modes.size() + lists.presetNames.size());
+                  std::to_string(profileOnMouse) + " stage " + std::to_string(stageOnMouse);
 }
 
 // The light panel's sequence: the mouse stores the record in its profile, saves it, takes it as
@@ -97,25 +92,16 @@ int StageArg(VerbCall& call, const std::string& word, int& stage) {
   return ExitCode::kOk;
 }
 
+// The mouse's stages, once connected.
+Sensitivity* Stages(const ConnectedDevice& device) {
+  return device.device->Offers().sensitivity;
+}
+
 }  // namespace
 
 const KindParts& MouseParts() {
-  static const KindParts parts{DescribeMouse, ModeCount, ApplyLight};
+  static const KindParts parts{DescribeMouse, ApplyLight};
   return parts;
-}
-
-int MouseRateVerb(VerbCall& call) {
-  int index = 0;
-  if (!ParseRateIndex(call, kMouseReportRateCount, index)) return ExitCode::kUsage;
-  int code = 0;
-  const auto device = call.Connect(code);
-  if (!device) return code;
-  const auto& options = call.session.options();
-  const Change change = FromMouse(
-      Mouse(*device).ChangeReportRate(index, options.screenWidth, options.screenHeight), false);
-  Json::Value v(Json::objectValue);
-  v["rate"] = index;
-  return ReportChange(call, v, "report rate " + std::to_string(index), change);
 }
 
 int MouseKeyVerb(VerbCall& call) {
@@ -126,9 +112,10 @@ int MouseKeyVerb(VerbCall& call) {
   int code = 0;
   const auto device = DeviceForStoring(call, code);
   if (!device) return code;
-  CTarvelMouseDevice& mouse = Mouse(*device);
-  Change change = FromMouse(mouse.StoreKeyAssignment(key, assignment), true);
-  if (!change.accepted && mouse.IsLastLeftButton(key)) {
+  KeyTable* keys = device->device->Offers().keyTable;
+  if (keys == nullptr) return ExitCode::kUsage;
+  Change change = FromMouse(keys->StoreKeyAssignment(key, assignment), true);
+  if (!change.accepted && keys->IsLastLeftButton(key)) {
     change.refusal = "the last left button keeps its function";
   }
   return ReportKeyAssignment(call, key, assignment, change);
@@ -143,7 +130,8 @@ int DpiVerb(VerbCall& call) {
   int code = 0;
   const auto device = call.Connect(code);
   if (!device) return code;
-  CTarvelMouseDevice* mouse = &Mouse(*device);
+  Sensitivity* mouse = Stages(*device);
+  if (mouse == nullptr) return ExitCode::kUsage;
   const auto& options = call.session.options();
   const Change change = FromMouse(
       mouse->ChangeStageSensitivity(stage, value, options.screenWidth, options.screenHeight),
@@ -172,7 +160,7 @@ int DpiEnableVerb(VerbCall& call) {
   if (!device) return code;
   const auto& options = call.session.options();
   Change change = FromMouse(
-      Mouse(*device).ChangeStageEnabled(stage, on, options.screenWidth, options.screenHeight),
+      Stages(*device)->ChangeStageEnabled(stage, on, options.screenWidth, options.screenHeight),
       false);
   if (!change.accepted && !on) change.refusal = "the last enabled stage stays on";
   Json::Value v(Json::objectValue);
@@ -190,7 +178,7 @@ int DpiSelectVerb(VerbCall& call) {
   if (!device) return code;
   const auto& options = call.session.options();
   const Change change = FromMouse(
-      Mouse(*device).ChangeActiveStage(stage, options.screenWidth, options.screenHeight), false);
+      Stages(*device)->ChangeActiveStage(stage, options.screenWidth, options.screenHeight), false);
   Json::Value v(Json::objectValue);
   v["active"] = stage;
   return ReportChange(call, v, "active stage " + std::to_string(stage), change);
@@ -207,7 +195,7 @@ int DpiColourVerb(VerbCall& call) {
   if (!device) return code;
   const auto& options = call.session.options();
   const Change change = FromMouse(
-      Mouse(*device).ChangeStageColour(stage, rgb, options.screenWidth, options.screenHeight),
+      Stages(*device)->ChangeStageColour(stage, rgb, options.screenWidth, options.screenHeight),
       false);
   Json::Value v(Json::objectValue);
   v["stage"] = stage;
@@ -218,41 +206,20 @@ int DpiColourVerb(VerbCall& call) {
 
 int PointerVerb(VerbCall& call) {
   if (call.args.size() != 2) return call.Usage("'pointer' takes a setting and its value");
-  const std::string& setting = call.args[0];
+  const std::string& name = call.args[0];
   const std::string& word = call.args[1];
-  int number = 0;
-  bool on = false;
-  const bool isSwitch = setting == "precision" || setting == "scroll-page";
-  const bool isNumber =
-      setting == "speed" || setting == "scroll-lines" || setting == "double-click";
-  if (!isSwitch && !isNumber) return call.Usage("unknown pointer setting '" + setting + "'");
-  if (isSwitch && !ArgOnOff(word, on)) return call.Usage("expected on or off, not '" + word + "'");
-  if (isNumber && !ArgInt(word, 0, 65535, number)) return call.Usage("expected 0 to 65535");
-  int code = 0;
-  const auto device = DeviceForStoring(call, code);
-  if (!device) return code;
-  CTarvelMouseDevice* mouse = &Mouse(*device);
-  SettingResult result;
+  const DeviceSetting* setting = FindSetting(DeviceKind::Mouse, "pointer", name);
+  if (setting == nullptr) return call.Usage("unknown pointer setting '" + name + "'");
+  int value = 0;
+  if (const int bad = SettingArg(call, *setting, word, "expected", value)) return bad;
   Json::Value v(Json::objectValue);
-  if (setting == "speed") {
-    result = mouse->StoreMouseSpeed(number);
-    v["speed"] = number;
-  } else if (setting == "precision") {
-    result = mouse->StorePointerPrecision(on);
-    v["precision"] = on;
-  } else if (setting == "scroll-lines") {
-    // As the slider does: choosing a number of lines ends scrolling by page.
-    result = mouse->StoreScrollSetting(false, number);
-    v["scrollLines"] = number;
-    v["scrollPage"] = false;
-  } else if (setting == "scroll-page") {
-    result = mouse->StoreScrollSetting(on, mouse->SystemStages().WheelScorlllinse);
-    v["scrollPage"] = on;
+  if (setting->type == SettingType::kSwitch) {
+    v[setting->jsonKey] = value != 0;
   } else {
-    result = mouse->StoreDoubleClickTime(number);
-    v["doubleClick"] = number;
+    v[setting->jsonKey] = value;
   }
-  return ReportChange(call, v, "pointer " + setting + " " + word, FromMouse(result, true));
+  if (name == "scroll-lines") v["scrollPage"] = false;
+  return ChangeSetting(call, *setting, value, v, "pointer " + name + " " + word);
 }
 
 }  // namespace skarvel::cli

@@ -29,8 +29,8 @@ constexpr DeviceVerb kVerbs[] = {
     {"status", kAll, "", "battery, power and link status", StatusVerb},
     {"factory-reset", kAll, "", "replace the current profile by the factory profile and send it",
      FactoryResetVerb},
-    {"rate", kMouse, "INDEX", "report rate option 0-4; store and send", MouseRateVerb},
-    {"rate", kKeyboard, "INDEX", "report rate option 0-3; store and send", KeyboardRateVerb},
+    {"rate", kMouse, "INDEX", "report rate option 0-4; store and send", RateVerb},
+    {"rate", kKeyboard, "INDEX", "report rate option 0-3; store and send", RateVerb},
     {"key", kMouse, "INDEX TYPE PARAM1 PARAM2",
      "assign logical button INDEX (0-10) the function TYPE PARAM1 PARAM2 (bytes); stored, sent "
      "by 'apply'",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/CliSession.h"
+#include "devices/manager/DeviceSettings.h"
 
 namespace skarvel::cli {
 
@@ -73,8 +74,7 @@ int StatusVerb(VerbCall& call);
 int FactoryResetVerb(VerbCall& call);
 int ProfileVerb(VerbCall& call);
 // Mouse and keyboard (the first two once per kind).
-int MouseRateVerb(VerbCall& call);
-int KeyboardRateVerb(VerbCall& call);
+int RateVerb(VerbCall& call);
 int MouseKeyVerb(VerbCall& call);
 int KeyboardKeyVerb(VerbCall& call);
 int MacroVerb(VerbCall& call);
@@ -132,7 +132,15 @@ const char* PowerText(uint8_t power);
 void DescribeKeys(const std::vector<KeyAssignmentEntry>& keys, DeviceSettingsView& view);
 
 // INDEX of the rate verbs (one word, 0 to count - 1); false once the usage line is out.
-bool ParseRateIndex(VerbCall& call, int count, int& index);
+// The value of a setting typed on the command line: on|off for a switch, 0 to its maximum for a
+// number. `what` names the range in the usage message: "expected" ("expected 0 to N") or a noun
+// ("the delay" gives "the delay must be 0 to N"). 0 when the word is good, else the usage code.
+int SettingArg(VerbCall& call, const DeviceSetting& setting, const std::string& word,
+               const std::string& what, int& value);
+// Makes the change through the table's row (a store-only setting also without a connected
+// device) and reports it with `fields`.
+int ChangeSetting(VerbCall& call, const DeviceSetting& setting, int value, Json::Value fields,
+                  const std::string& what);
 // INDEX TYPE PARAM1 PARAM2 of the key verbs (INDEX 0 to keyCount - 1); false once the usage
 // line is out.
 bool ParseKeyAssignment(VerbCall& call, int keyCount, int& key, KeyAssignment& assignment);
@@ -144,11 +152,12 @@ int ReportKeyAssignment(VerbCall& call, int key, const KeyAssignment& assignment
 struct KindParts {
   // Adds the kind's settings to what read prints.
   void (*describe)(CTarvelUSBDevice& device, DeviceSettingsView& view);
-  // The light modes the device offers (0 while the list is not known).
-  int (*modeCount)(CTarvelUSBDevice& device);
   // The light panel's light-apply of a record.
   Change (*applyLight)(VerbCall& call, CTarvelUSBDevice& device, const LightInfoRecord& record);
 };
+// The light-apply of a device that takes its lighting as one block (LightBlock); a refused
+// command is reported with its code.
+Change ApplyLightBlock(VerbCall& call, CTarvelUSBDevice& device, const LightInfoRecord& record);
 const KindParts& MouseParts();
 const KindParts& KeyboardParts();
 const KindParts& MousePadParts();

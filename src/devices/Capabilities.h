@@ -51,6 +51,12 @@ enum class KeyboardOption { kWinLock, kWFlag, kKey6 };
 // screenWidth and screenHeight go into the profile block the change sends.
 class Sensitivity {
  public:
+  // The model: the stages as the profile keeps them, the active one, the sensitivity a slider
+  // position stands for, and the stage the mouse itself last reported.
+  virtual const std::vector<DpiStage>& DpiStages() const = 0;
+  virtual int ActiveStage() const = 0;
+  virtual int SensitivityForSlider(int slider) const = 0;
+  virtual int StageOnDevice() const = 0;
   // The stage's slider position, or the sensitivity typed in its edit, as the page shows them.
   virtual int StageSliderValue(int stage) const = 0;
   virtual int StageValueFromEdit(int stage) const = 0;
@@ -60,6 +66,9 @@ class Sensitivity {
   virtual void SetStage(int stage, int value) = 0;
   virtual SettingResult ChangeStageValue(int stage, int sliderValue, int screenWidth,
                                          int screenHeight) = 0;
+  // The sensitivity as typed (its slider position is the nearest step).
+  virtual SettingResult ChangeStageSensitivity(int stage, int value, int screenWidth,
+                                               int screenHeight) = 0;
   virtual SettingResult ChangeStageEnabled(int stage, bool on, int screenWidth,
                                            int screenHeight) = 0;
   virtual SettingResult ChangeStageColour(int stage, uint32_t colour, int screenWidth,
@@ -72,8 +81,10 @@ class Sensitivity {
 
 class ReportRate {
  public:
-  // Shows option `index` as chosen, stores it and sends it.
-  virtual void ChooseReportRate(int index, int screenWidth, int screenHeight) = 0;
+  virtual int CurrentReportRate() const = 0;
+  // Shows option `index` as chosen, stores it and sends it (the keyboard's block carries no
+  // screen size).
+  virtual SettingResult ChangeReportRate(int index, int screenWidth, int screenHeight) = 0;
 
  protected:
   ~ReportRate() = default;
@@ -81,6 +92,7 @@ class ReportRate {
 
 class PointerSettings {
  public:
+  virtual const MouseSystemStages& SystemStages() const = 0;
   virtual SettingResult StoreMouseSpeed(int value) = 0;
   virtual SettingResult StorePointerPrecision(bool on) = 0;
   virtual void ShowScrollSetting(bool page, int lines) = 0;
@@ -125,6 +137,7 @@ class KeyColours {
 
 class KeyboardOptions {
  public:
+  virtual const KeyboardSystemStages& SystemStages() const = 0;
   virtual SettingResult ChangeOption(KeyboardOption option, bool on) = 0;
   virtual void ShowRepeatDelay(int n) = 0;
   virtual SettingResult StoreRepeatDelay(int n) = 0;
@@ -136,9 +149,10 @@ class KeyboardOptions {
 
 class LightBlock {
  public:
-  // The record stored in the profile and sent. False when it did not reach the device; a record
-  // the device refuses is not stored either (CurrentLight keeps the old one).
-  virtual bool ApplyLightRecord(const LightInfoRecord& record) = 0;
+  // The record stored in the profile and sent. `sent` is 1 when it reached the device, negative
+  // (the failing command's code) when the device refused it; a record the device refuses is not
+  // taken as the model either (CurrentLight keeps the old one).
+  virtual SettingResult ApplyLightRecord(const LightInfoRecord& record) = 0;
 
  protected:
   ~LightBlock() = default;

@@ -201,6 +201,11 @@ class CTarvelUSBDevice {
 
   // What the device offers beyond these operations (devices/Capabilities.h); nothing here.
   virtual DeviceCapabilities Offers() { return {}; }
+  // The light modes and presets the device offers (0 while the list is not known).
+  virtual int LightModeCount() { return 0; }
+  // The profile the device itself last said it shows; -1 for a device without profiles of its
+  // own.
+  virtual int DeviceProfileNumber() const { return -1; }
 
   // ---- reading the device ----
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CliTestSupport.h"
+#include "devices/manager/DeviceSettings.h"
 #include "platform/DataPaths.h"
 #include "sim/DeviceMemory.h"
 #include "sim/VirtualBus.h"
@@ -169,6 +170,30 @@ TEST_F(CliDeviceTest, KeyboardOptionsAndReportRateAreSentAndRepeatIsOnlyStored) 
     if (frame.direction == sim::Direction::ToDevice && frame.bytes.size() > 3) {
       EXPECT_NE(frame.bytes[3], 0x06) << "WriteConfig sent by a store-only verb";
     }
+  }
+}
+
+// Every row of the settings table the window shares: set through its words, read back by 'read'.
+TEST_F(CliDeviceTest, EverySharedSettingReadsBackWhatItsVerbSet) {
+  for (const DeviceSetting& setting : DeviceSettings()) {
+    const std::string kind = setting.kind == DeviceKind::Mouse ? "mouse" : "keyboard";
+    const std::string group = setting.group;
+    const std::string where = group == "option" ? "options" : group;
+    const auto shown = [&] {
+      const Json::Value all = ParseJson(Ok({"--json", kind, "read"}).out);
+      const Json::Value& v = group == "rate" ? all["rate"] : all[where][setting.jsonKey];
+      return v.isBool() ? int{v.asBool()} : v.asInt();
+    };
+    const int before = shown();
+    const int value = setting.type == SettingType::kSwitch ? 1 - before
+                      : before == setting.maximum          ? 0
+                                                           : setting.maximum;
+    std::vector<std::string> args{kind, group};
+    if (*setting.name != '\0') args.emplace_back(setting.name);
+    args.push_back(setting.type == SettingType::kSwitch ? (value != 0 ? "on" : "off")
+                                                        : std::to_string(value));
+    Ok(args);
+    EXPECT_EQ(shown(), value) << kind << ' ' << group << ' ' << setting.name;
   }
 }
 

@@ -40,17 +40,12 @@ SettingResult CTarvelKeyboardDevice::ChangeOption(KeyboardOption option, bool on
   return StoreAndSend(ProfileBlockArgs{});
 }
 
-SettingResult CTarvelKeyboardDevice::ChangeReportRate(int index) {
+SettingResult CTarvelKeyboardDevice::ChangeReportRate(int index, int, int) {
   if (index < 0 || index >= kKeyboardReportRateCount || !EnsureProfileLoaded()) return {};
   ShowReportRate(index);
   systemStages_.PollingRate = static_cast<uint16_t>(index);
   profile_.SetSystemStages(systemStages_);
   return StoreAndSend(ProfileBlockArgs{});
-}
-
-void CTarvelKeyboardDevice::ChooseReportRate(int index, int, int) {
-  ShowReportRate(index);
-  ChangeReportRate(index);
 }
 
 SettingResult CTarvelKeyboardDevice::StoreRepeatDelay(int n) {
@@ -93,10 +88,6 @@ SettingResult CTarvelKeyboardDevice::ApplyLight(const LightInfoRecord& record) {
   ApplyProfileToModel();
   result.sent = WriteProfileBlock(ProfileBlockArgs{});
   return result;
-}
-
-bool CTarvelKeyboardDevice::ApplyLightRecord(const LightInfoRecord& record) {
-  return ApplyLight(record).sent == 1;
 }
 
 SettingResult CTarvelKeyboardDevice::ChangeCustomGroup(int group) {

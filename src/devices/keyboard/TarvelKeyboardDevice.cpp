@@ -253,7 +253,7 @@ LightInfoRecord CTarvelKeyboardDevice::DeviceLight() const {
   return deviceLight_;
 }
 
-uint8_t CTarvelKeyboardDevice::DeviceProfileNumber() const {
+int CTarvelKeyboardDevice::DeviceProfileNumber() const {
   std::lock_guard<std::mutex> lock(lightCopyMutex_);
   return deviceProfile_;
 }

@@ -14,7 +14,7 @@
 //     kWinLock                    ChangeOption(KeyboardOption::kWinLock, on)
 //     kWFlag                      ChangeOption(KeyboardOption::kWFlag, on)
 //     kKey6                       ChangeOption(KeyboardOption::kKey6, on)
-//     kReportRate N               ChangeReportRate(N)
+//     kReportRate N               ChangeReportRate(N, w, h)
 //     the light panel             ApplyLight(record) (or SetLightInfo, SaveProfile,
 //                                 ApplyProfileToModel, WriteProfileBlock, as the panel does)
 //     custom group list           ChangeCustomGroup(g)
@@ -101,11 +101,17 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
 
   // ---- capabilities the keyboard adds to the operations below ----
 
-  void ChooseReportRate(int index, int screenWidth, int screenHeight) override;
+  int CurrentReportRate() const override { return systemStages_.PollingRate; }
+  int LightModeCount() override {
+    return static_cast<int>(lightLists_.modes.size() + lightLists_.presetNames.size());
+  }
+  int DeviceProfileNumber() const override;
   const std::vector<std::string>& MacroNames() const override { return lightLists_.macroNames; }
   // No key of the keyboard is kept as a left button.
   bool IsLastLeftButton(int) const override { return false; }
-  bool ApplyLightRecord(const LightInfoRecord& record) override;
+  SettingResult ApplyLightRecord(const LightInfoRecord& record) override {
+    return ApplyLight(record);
+  }
 
   // ---- operations of the base ----
 
@@ -196,7 +202,8 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
 
   SettingResult ChangeOption(KeyboardOption option, bool on) override;
   // Refused outside 0 to 3.
-  SettingResult ChangeReportRate(int index);
+  // The keyboard's block carries no screen size.
+  SettingResult ChangeReportRate(int index, int screenWidth, int screenHeight) override;
   // The light panel's light-apply: light-hold cleared, the record stored, saved, shown and sent.
   SettingResult ApplyLight(const LightInfoRecord& record);
   // The custom group list: the group stored (profile, light record), saved and sent, and its
@@ -226,13 +233,12 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
   // ---- the model, for owners that show it ----
 
   const std::vector<KeyAssignmentEntry>& KeyList() const override { return keyList_; }
-  const KeyboardSystemStages& SystemStages() const { return systemStages_; }
+  const KeyboardSystemStages& SystemStages() const override { return systemStages_; }
   const std::vector<int32_t>& ModeCodes() const { return modeCodes_; }
   const DeviceLightLists& LightLists() const { return lightLists_; }
   KeyboardBlock BlockImage() const;
   // The lighting the preview runs on (the block's, or the profile's until a block was read).
   LightInfoRecord DeviceLight() const;
-  uint8_t DeviceProfileNumber() const;
   std::vector<uint8_t> LedOfKey() const;
   const std::array<uint8_t, kKeyTableImageSize>& KeyLightImage() const { return keyLightImage_; }
   uint16_t LastNotification() const { return lastNotification_.load(); }

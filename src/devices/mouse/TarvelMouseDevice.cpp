@@ -90,6 +90,10 @@ MouseBlockImage CTarvelMouseDevice::BlockImage() const {
   return blockImage_;
 }
 
+int CTarvelMouseDevice::StageOnDevice() const {
+  return BlockImage()[MouseBlockByte::kActiveStage];
+}
+
 void CTarvelMouseDevice::SetLightInfo(const LightInfoRecord& record) {
   const bool loaded = EnsureProfileLoaded();
   StoreCurrentLight(record);

@@ -104,9 +104,12 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
 
   // ---- capabilities the mouse adds to the operations below ----
 
-  void ChooseReportRate(int index, int screenWidth, int screenHeight) override {
-    ChangeReportRate(index, screenWidth, screenHeight);
+  int CurrentReportRate() const override { return systemStages_.ReportStage; }
+  int StageOnDevice() const override;
+  int LightModeCount() override {
+    return static_cast<int>(lightLists_.modes.size() + lightLists_.presetNames.size());
   }
+  int DeviceProfileNumber() const override { return DeviceLight().profile; }
   const std::vector<std::string>& MacroNames() const override { return lightLists_.macroNames; }
 
   // ---- operations of the base ----
@@ -169,7 +172,7 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
   // ---- sensitivity ----
 
   SensitivityScale Scale() const { return ScaleFromDeviceInfo(DeviceInfo()); }
-  int SensitivityForSlider(int slider) const;
+  int SensitivityForSlider(int slider) const override;
   int SliderForSensitivity(int typed) const;
   // The page's stage controls.
   int StageSliderValue(int stage) const override;
@@ -192,7 +195,8 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
 
   SettingResult ChangeStageValue(int stage, int sliderValue, int screenWidth,
                                  int screenHeight) override;
-  SettingResult ChangeStageSensitivity(int stage, int typed, int screenWidth, int screenHeight);
+  SettingResult ChangeStageSensitivity(int stage, int typed, int screenWidth,
+                                       int screenHeight) override;
   // Switching off the last enabled stage is refused (the check is shown on again).
   SettingResult ChangeStageEnabled(int stage, bool on, int screenWidth, int screenHeight) override;
   // `colour` as 0xRRGGBB (higher bits ignored).
@@ -200,7 +204,7 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
                                   int screenHeight) override;
   // Selects the stage and takes every stage's value from its slider where the page has one.
   SettingResult ChangeActiveStage(int stage, int screenWidth, int screenHeight) override;
-  SettingResult ChangeReportRate(int index, int screenWidth, int screenHeight);
+  SettingResult ChangeReportRate(int index, int screenWidth, int screenHeight) override;
 
   // ---- store-only ----
 
@@ -225,9 +229,9 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
   // ---- the model, for owners that show it ----
 
   const std::vector<KeyAssignmentEntry>& KeyList() const override { return keyList_; }
-  const std::vector<DpiStage>& DpiStages() const { return dpiStages_; }
-  const MouseSystemStages& SystemStages() const { return systemStages_; }
-  int ActiveStage() const { return profile_.GetActiveStage(); }
+  const std::vector<DpiStage>& DpiStages() const override { return dpiStages_; }
+  const MouseSystemStages& SystemStages() const override { return systemStages_; }
+  int ActiveStage() const override { return profile_.GetActiveStage(); }
   const std::vector<int32_t>& ModeCodes() const { return modeCodes_; }
   const DeviceLightLists& LightLists() const { return lightLists_; }
   MouseBlockImage BlockImage() const;

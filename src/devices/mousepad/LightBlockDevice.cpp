@@ -216,7 +216,7 @@ int CTarvelLightBlockDevice::ApplyLight(const LightInfoRecord& record) {
   // Loading it later would put the profile's lighting over the record.
   EnsureProfileLoaded();
   ClearLightHold();
-    SetLightInfo(record);
+  SetLightInfo(record);
   const bool saved = SaveProfile() == 1;
   ApplyProfileToModel();
   const int sent = SendLightBlock(0);
@@ -225,6 +225,15 @@ int CTarvelLightBlockDevice::ApplyLight(const LightInfoRecord& record) {
     return CommandResult::NotWritten;
   }
   return sent;
+}
+
+SettingResult CTarvelLightBlockDevice::ApplyLightRecord(const LightInfoRecord& record) {
+  const int result = ApplyLight(record);
+  SettingResult out;
+  out.accepted = result != CommandResult::NothingDone;
+  out.saved = result == 1 || result < CommandResult::NotWritten ? 1 : 0;
+  out.sent = result;
+  return out;
 }
 
 // ---- the lighting thread ----

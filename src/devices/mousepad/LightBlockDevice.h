@@ -95,7 +95,9 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice, public LightBlock {
   //   negative: the command layer's code of the failing command (the record is stored and
   //      saved), or -1 when the profile file could not be written.
   int ApplyLight(const LightInfoRecord& record);
-  bool ApplyLightRecord(const LightInfoRecord& record) override { return ApplyLight(record) == 1; }
+  // The same as a store-and-send result: `sent` carries the negative results.
+  SettingResult ApplyLightRecord(const LightInfoRecord& record) override;
+  int LightModeCount() override { return static_cast<int>(ModeCodes().size()); }
 
   // What the last block write's commands came to: 1 taken, 0 not sent (channel closed),
   // negative the first failing command's code.

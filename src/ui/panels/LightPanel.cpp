@@ -611,7 +611,7 @@ void CLightControlUI::LightApply(const std::function<void(LightInfoRecord&)>& ch
   if (clearHold) {
     if (LightBlock* block = device_->Offers().lightBlock) {
       // A record the device refuses (a mode beyond its list) changes nothing: show what it has.
-      if (!block->ApplyLightRecord(record) && !(device_->CurrentLight() == record)) {
+      if (block->ApplyLightRecord(record).sent != 1 && !(device_->CurrentLight() == record)) {
         ShowLightRecord(device_->CurrentLight());
       }
       return;

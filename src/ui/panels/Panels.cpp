@@ -6,6 +6,7 @@
 #include "ui/panels/KeySetPanel.h"
 #include "ui/panels/LightPanel.h"
 #include "ui/panels/ProfilePanel.h"
+#include "ui/panels/SettingsPanel.h"
 
 namespace skarvel::ui {
 
@@ -13,6 +14,7 @@ void AddPanels(DevicePage& page, DeviceKind kind, PanelHost& host) {
   page.AddPanel(MakeProfilePanel(page, kind, host));
   page.AddPanel(MakeKeySetPanel(page, kind, host));
   page.AddPanel(MakeLightPanel(page, kind, host));
+  page.AddPanel(MakeSettingsPanel(page, kind, host));
 }
 
 }  // namespace skarvel::ui

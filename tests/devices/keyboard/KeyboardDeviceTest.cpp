@@ -207,7 +207,7 @@ TEST(KeyboardProfileBlockWrite, EveryByteOfTheBlockReachesTheKeyboard) {
 
   EXPECT_EQ(rig.device.ChangeOption(KeyboardOption::kWinLock, true).sent, 1);
   EXPECT_EQ(rig.device.ChangeOption(KeyboardOption::kKey6, true).sent, 1);
-  EXPECT_EQ(rig.device.ChangeReportRate(2).sent, 1);
+  EXPECT_EQ(rig.device.ChangeReportRate(2, 0, 0).sent, 1);
   LightInfoRecord light;
   light.SelectItem = 13;
   light.Light = 2;
@@ -267,14 +267,14 @@ TEST(KeyboardSettings, OptionsAndReportRateAreStoredAndSentRepeatSettingsOnlySto
 
   // Out of range: refused, nothing stored or sent.
   for (int bad : {-1, 4, 5}) {
-    EXPECT_FALSE(rig.device.ChangeReportRate(bad).accepted) << bad;
+    EXPECT_FALSE(rig.device.ChangeReportRate(bad, 0, 0).accepted) << bad;
     EXPECT_FALSE(rig.device.StoreRepeatDelay(bad).accepted) << bad;
   }
   EXPECT_TRUE(rig.SentCodes().empty());
 
   // Not connected: stored, and the result says nothing was sent.
   rig.device.commandChannel().setOpened(false);
-  EXPECT_EQ(rig.device.ChangeReportRate(1), (KeyboardSettingResult{true, 1, 0}));
+  EXPECT_EQ(rig.device.ChangeReportRate(1, 0, 0), (KeyboardSettingResult{true, 1, 0}));
   EXPECT_EQ(rig.ProfileSection()["SystemStages"]["PollingRate"].asInt(), 1);
 }
 
