@@ -232,7 +232,7 @@ void LightingSync::BroadcastColour(const LedColour& colour) {
     for (const Entry& e : devices_) {
       if (e.kind != kind || !e.device->commandChannel().lightHold()) continue;
       const int32_t count = e.device->LedCount();
-      for (int32_t i = 0; i < count; ++i) e.device->SetLedColour(i, colour);
+      for (int32_t i = 0; i < count; ++i) e.device->Lighting().SetLedColour(i, colour);
     }
   }
 }

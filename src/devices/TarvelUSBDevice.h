@@ -1,8 +1,16 @@
-// CTarvelUSBDevice: what every device object shares. One object stands for one connected device
-// (mouse, keyboard, mouse pad, headset) and owns its command channel, its two notification
-// interfaces, the state of its software light preview, and its worker threads (one lighting
-// thread, one listener per open notification interface). The classes CTarvelMouseDevice,
-// CTarvelKeyboardDevice, CTarvelMousePadDevice and CTarvelHS6533Device derive from it.
+// CTarvelUSBDevice: what every device object is. One object stands for one connected device
+// (mouse, keyboard, mouse pad, headset). It is composed of
+//   - its session: the command channel and the two notification interfaces with their listener
+//     threads (NotifyInterfaces);
+//   - its lighting engine (LightingEngine, Lighting()): the LED colours of the picture, the light
+//     records, the animation state and the lighting thread that steps the device's effect;
+//   - its profile binding: the profile file of the kind, loaded into the class's model and saved
+//     from it (the operations under "the profile");
+//   - for the kinds with programmable keys, a key-table and macro writer (KeyTableWriter,
+//     Keys()): the device information, the key table image, the key-slot map and their writes.
+// The classes CTarvelMouseDevice, CTarvelKeyboardDevice, CTarvelMousePadDevice and
+// CTarvelHS6533Device derive from it and add what their kind is: the model of their profile
+// block, their effects, and the capabilities they offer.
 //
 // The object reaches its page only through a DeviceView (DeviceView.h) and the window through a
 // MessageSink; both are handed in. The owner (the main window or the command-line tool):
@@ -22,10 +30,10 @@
 //   - Override the hooks under "Hooks": LightingInterval and LightingStep (the effect the
 //     lighting thread runs), OnNotification (device reports other than 0x0401; call the base for
 //     0x0401), StatusReadChecksLink, HasKeyTable, ProfileData, TakeModelFromSection.
-//   - Use the helpers under "Helpers" for what the classes share: the profile load guard,
-//     key-slot discovery, the key table image with macro renumbering and its write, the used
-//     macros, the macro area block, its capacity rule and its write, the store-and-send and
-//     store-only results, data folder paths, the link check, the light-hold flag.
+//   - Use the helpers under "Helpers" for what the classes share: the profile load guard, the
+//     store-and-send and store-only results, data folder paths, the link check, the light-hold
+//     flag; Keys() for the key table and the macro area, Lighting() for the LEDs, the records
+//     and the animation state.
 //   - Call WakeLighting() whenever what LightingInterval or LightingStep read has changed (the
 //     effect, its speed, its colours): a still effect (interval 0) is stepped only then.
 //   - Offer what the kind has beyond these operations as capabilities (Offers,
@@ -37,39 +45,36 @@
 // Threads. Everything runs on the UI thread except: the lighting thread (LightingStep,
 // ShowLights, the light-hold and `opened` checks), the listeners (OnNotification), and the
 // window's lighting synchronisation (commands and the light-hold flag). Command I/O is
-// serialised by the channel's locks. ledColours, currentLight and the identity counts are
-// guarded here, so any thread may use their accessors; the animation state (animation(), glow,
-// ring) belongs to the lighting thread, which holds AnimationLock() while it steps; other threads
-// take that lock to change it. The rest (identity strings, deviceInfo, the key table image, the
-// key-slot map, the profile) is UI-thread state: a hook on a worker thread that needs it, or
-// needs any control, hands its work to the UI thread with View().RunOnUiThread, and otherwise
-// uses only DeviceView's thread-safe subset.
+// serialised by the channel's locks. The lighting engine guards what it keeps (LightingEngine.h)
+// and the identity counts are atomic, so any thread may use their accessors. The rest (identity
+// strings, the key writer's state, the profile) is UI-thread state: a hook on a worker thread
+// that needs it, or needs any control, hands its work to the UI thread with
+// View().RunOnUiThread, and otherwise uses only DeviceView's thread-safe subset.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devices/Capabilities.h"
 #include "devices/DeviceView.h"
-#include "devices/KeyTableImage.h"
+#include "devices/KeyTableWriter.h"
 #include "devices/LedColour.h"
 #include "devices/LightingClock.h"
+#include "devices/LightingEngine.h"
+#include "devices/NotifyInterfaces.h"
 #include "devices/SoftwareLighting.h"
 #include "devices/catalogue/Catalogue.h"
 #include "hid/HidBackend.h"
 #include "hid/HidChannel.h"
 #include "lighting/LightLists.h"
-#include "macros/MacroEvent.h"
 #include "platform/Threads.h"
 #include "profiles/ProfileRecords.h"
 #include "protocol/CommandChannel.h"
@@ -78,21 +83,6 @@ namespace skarvel {
 
 class CBasicProfiledata;
 class MessageSink;
-
-// The device-information block (34 bytes, read with ReadDeviceInfo). The firmware owns the bytes
-// not named here.
-inline constexpr std::size_t kDeviceInfoSize = 34;
-static_assert(kDeviceInfoSize == CommandChannel::kDeviceInfoSize);
-namespace DeviceInfoByte {
-constexpr std::size_t kKeySlots = 5;            // slots in the key table, 3 bytes each
-constexpr std::size_t kMacroUnits = 6;          // macro area size in units of 128 bytes
-constexpr std::size_t kSensorId = 9;            // mouse, 16 bits
-constexpr std::size_t kSensitivityStep = 11;    // mouse: counts per slider step
-constexpr std::size_t kSensitivitySteps = 12;   // mouse, 16 bits: slider maximum
-constexpr std::size_t kLowestSensitivity = 14;  // mouse, 16 bits
-constexpr std::size_t kMacroUnitSize = 128;
-static_assert(kLowestSensitivity + 2 <= kDeviceInfoSize);
-}  // namespace DeviceInfoByte
 
 // The status block of ReadStatus.
 inline constexpr std::size_t kStatusSize = 6;
@@ -104,10 +94,6 @@ constexpr std::size_t kReport = 4;   // sent to the window with message 0x0D01
 constexpr std::size_t kPhone = 5;    // phone type for the indicator variant 3
 static_assert(kPhone < kStatusSize);
 }  // namespace StatusByte
-
-// The per-LED record of a custom light group (14 bytes each, their meaning is the light effect
-// model's).
-using CustomLedRecord = std::array<uint8_t, 14>;
 
 // The function pages of SwitchFunction, as the window's tab buttons number them.
 namespace FunctionType {
@@ -148,9 +134,6 @@ const KindTraits& TraitsOfKind(int32_t typeCode);
 // Device notifications the base handles itself.
 inline constexpr uint16_t kNotifyResync = 0x0401;
 
-// Which notification interface a report came from.
-enum class NotifySource { kWired = 0, kReceiver = 1 };
-
 // The arguments of WriteProfileBlock. Every class takes what its block holds: the mouse all five
 // (profile, byte 0, byte 59, screen size), the keyboard profile and firstValue, the mouse pad and
 // headset the profile.
@@ -174,20 +157,7 @@ struct ProfileApplyResult {
   friend bool operator==(const ProfileApplyResult&, const ProfileApplyResult&) = default;
 };
 
-// How a command sequence makes sure the device is there: the keyboard only asks whether its
-// channel is open; the mouse, whose link through the receiver can drop at any moment, asks the
-// receiver (LinkUsable) before each step as well.
-enum class LinkCheck { kOpened, kLink };
-
-// The macro area for a list of macros (BuildMacroArea).
-struct MacroAreaBuild {
-  bool haveMacros = false;      // the macro list could be read and is not empty
-  std::size_t totalLength = 0;  // 16 + 6 x macros + 4 x events
-  int overflow = 0;             // MacroOverflow against the device's macro area
-  std::vector<uint8_t> block;   // what to write; empty when nothing is to be written
-};
-
-class CTarvelUSBDevice {
+class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter::Device {
  public:
   // The channels are built over `backend`, which must outlive the object. A null view is
   // replaced by a NullDeviceView.
@@ -213,7 +183,7 @@ class CTarvelUSBDevice {
   virtual int ReadAllFromDevice() { return 0; }
   // Device (mouse and keyboard): the device information and the key table read back; 1 when
   // everything was read. The key-table write reads them first when it never has.
-  virtual int ReadDeviceState() { return 0; }
+  int ReadDeviceState() override { return 0; }
   // Device: the current profile block read again.
   virtual int ReadConfigFromDevice() { return 0; }
   // The status read: nothing unless `opened` and (with StatusReadChecksLink) QueryLink; the 6
@@ -262,8 +232,6 @@ class CTarvelUSBDevice {
   virtual int WriteKeyTableFromProfile(int page);
   virtual int WriteMacros(const std::vector<int>& macros);
   virtual int WriteProfileBlock(const ProfileBlockArgs& args);
-  // Replaces the logical-key-to-slot map.
-  virtual void SetKeySlotMap(const std::vector<uint8_t>& map);
 
   // ---- lighting: the record shown, and the software preview ----
 
@@ -274,27 +242,10 @@ class CTarvelUSBDevice {
   // Reads the record back from the light panel, stores and returns it. `flag` is carried for the
   // callers; the panel returns the same record either way.
   virtual AudioLightInfoRecord GetAudioLight(int flag);
-  // The shared light steps: each fills every LED from `light` and the animation state. Called by
-  // the class's LightingStep with the lighting thread holding AnimationLock().
-  virtual void StepSpectrumBreath(const LightInfoRecord& light);
-  virtual void StepCycleBreath(const LightInfoRecord& light);
-  virtual void StepStatic(const LightInfoRecord& light);
-  virtual void StepSpectrum(const LightInfoRecord& light);
-  virtual void StepBlink(const LightInfoRecord& light);
-  virtual void StepCycleBlink(const LightInfoRecord& light);
-  virtual void StepOff(const LightInfoRecord& light);
-  // While lighting is enabled, paints ledColours onto the LED buttons. Called by the lighting
-  // thread after each step and by the window's repaint timer 1000, so it may run on both at once.
-  virtual void ShowLights();
-  // One LED's entry; an index outside 0 .. ledCount - 1 changes nothing and reads as 0.
-  virtual void SetLedColour(int index, const LedColour& value);
-  virtual LedColour GetLedColour(int index) const;
-  // The reactive glow of one key (0 to 169) decayed by GlowDecay and returned (0 for a key out of
-  // range); the ring lights the first nine keys; the ring turns; everything cleared.
-  virtual uint8_t GlowStep(int key, int variant);
-  virtual void GlowFromRing();
-  virtual void RotateRing(int direction);
-  virtual void ClearGlow();
+  // While lighting is enabled, paints the LED colours onto the LED buttons. Called by the
+  // lighting thread after each step and by the window's repaint timer 1000, so it may run on
+  // both at once.
+  void ShowLights() override;
 
   // ---- the page ----
 
@@ -341,9 +292,9 @@ class CTarvelUSBDevice {
   const std::string& KindName() const { return kindName_; }
   void SetKeyCount(int32_t count) { keyCount_.store(count < 0 ? 0 : count); }
   int32_t KeyCount() const { return keyCount_.load(); }
-  // Resizes ledColours and the custom records and zeroes every entry.
-  void SetLedCount(int32_t count);
-  int32_t LedCount() const;
+  // Resizes the LED colours and the custom records and zeroes every entry.
+  void SetLedCount(int32_t count) { lighting_.SetLedCount(count); }
+  int32_t LedCount() const { return lighting_.LedCount(); }
   // Also forwarded to the view's power indicator.
   void SetHasPowerIndicator(int32_t has);
   int32_t HasPowerIndicator() const { return hasPowerIndicator_.load(); }
@@ -369,50 +320,59 @@ class CTarvelUSBDevice {
   CommandChannel& commandChannel() { return commandChannel_; }
   // True once a profile file is in the model (LoadProfile, LoadFactoryProfile).
   bool ProfileLoaded() const { return profileLoaded_; }
-  // True once the key table image was read from this device (ReadDeviceState).
-  bool KeyTableKnown() const { return keyTableKnown_; }
   int32_t SelectedKey() const { return selectedKey_.load(); }
-  LightInfoRecord CurrentLight() const;
-  AudioLightInfoRecord AudioLight() const;
-  const std::vector<uint8_t>& KeySlotMap() const { return keySlotOfButton_; }
-  std::vector<LedColour> LedColours() const;
+  LightInfoRecord CurrentLight() const { return lighting_.CurrentLight(); }
+  AudioLightInfoRecord AudioLight() const { return lighting_.AudioLight(); }
+  std::vector<LedColour> LedColours() const { return lighting_.LedColours(); }
+
+  // The lighting engine, and the key-table and macro writer (used by the kinds with keys).
+  LightingEngine& Lighting() { return lighting_; }
+  const LightingEngine& Lighting() const { return lighting_; }
+  KeyTableWriter& Keys() { return keys_; }
+  const KeyTableWriter& Keys() const { return keys_; }
 
   // ---- notification interfaces ----
 
   // Receiver type codes (6, 9) select the receiver interface, the others the wired one. Open
   // closes the interface first, opens `path` (read, write) under the interface's lock, and
   // starts its listener; 1 when the interface is open. A failed open leaves the listener idle.
-  int OpenNotifyInterface(const std::string& path, uint16_t typeCode);
+  int OpenNotifyInterface(const std::string& path, uint16_t typeCode) {
+    return notify_.Open(path, typeCode);
+  }
   // Stops the listener and closes the interface first, then opens as above.
-  int ReopenNotifyInterface(const std::string& path, uint16_t typeCode);
+  int ReopenNotifyInterface(const std::string& path, uint16_t typeCode) {
+    return notify_.Reopen(path, typeCode);
+  }
   // When open: closes the interface (which releases a listener blocked in its read), clears the
   // open flag, and stops the listener.
-  void CloseNotifyInterface(uint16_t typeCode);
-  bool NotifyInterfaceOpen(uint16_t typeCode) const;
+  void CloseNotifyInterface(uint16_t typeCode) { notify_.Close(typeCode); }
+  bool NotifyInterfaceOpen(uint16_t typeCode) const { return notify_.IsOpen(typeCode); }
 
   // ---- threads ----
 
   // Starts the lighting thread unless it runs (ReadAllFromDevice calls it every time).
-  void StartLightingThread();
-  void StopLightingThread();
-  bool LightingThreadRunning() const { return lightingThread_.Running(); }
+  void StartLightingThread() { lighting_.Start(); }
+  void StopLightingThread() { lighting_.Stop(); }
+  bool LightingThreadRunning() const { return lighting_.Running(); }
   // Tells the lighting thread that the effect, its settings or the hold flag changed.
-  void WakeLighting();
+  void WakeLighting() { lighting_.Wake(); }
   // Closes both notification interfaces, stops their listeners and the lighting thread; each
   // thread is waited for up to 1000 ms. True when every thread ended in time.
   bool StopThreads();
   // The time source of the lighting thread; only while it does not run.
-  void SetLightingClock(std::shared_ptr<LightingClock> clock);
+  void SetLightingClock(std::shared_ptr<LightingClock> clock) {
+    lighting_.SetClock(std::move(clock));
+  }
 
  protected:
   // ---- hooks ----
 
   // Lighting ticks (kLightingTick) between two steps of the current effect; 0 for an effect
   // that does not change (stepped once after every WakeLighting). Base: 0.
-  virtual int LightingInterval() { return 0; }
+  int LightingInterval() override { return 0; }
   // One step of the current effect: fills ledColours (usually through a Step* operation).
-  // Runs on the lighting thread with AnimationLock() held. Base: StepOff.
-  virtual void LightingStep();
+  // Runs on the lighting thread with Lighting().AnimationLock() held. Base: StepOff.
+  void LightingStep() override;
   // A report of a notification interface (its first usage value), on the listener's thread.
   // Base: 0x0401 starts UI timer 1002 (50 ms for mouse and keyboard, 500 ms for the others);
   // other values are ignored. Classes call the base for 0x0401.
@@ -432,7 +392,7 @@ class CTarvelUSBDevice {
 
   // Data folders. The user data folder of the kind (created on every call); the factory
   // profile file; the light preset list; the macro list file of the kind ("macro.config").
-  std::string UserDataFolder() const;
+  std::string UserDataFolder() const override;
   std::string FactoryProfilePath() const;
   std::string LightConfigPath() const;
   // Reads the model's light lists into `lists` (ReadLightLists): the modes of the factory
@@ -459,87 +419,19 @@ class CTarvelUSBDevice {
   int SaveKeysAndWrite(const std::vector<KeyAssignmentEntry>& keys);
 
   // The usual link check before a command sequence: `opened`, and in wireless mode QueryLink.
-  bool LinkUsable();
+  bool LinkUsable() override;
   // Clears the light-hold flag (read-back of the configuration) and wakes the lighting thread.
   void ClearLightHold();
-
-  // The device-information block as last stored; the slot count (cut to what a key table can
-  // hold) and the macro area size in bytes.
-  const std::array<uint8_t, kDeviceInfoSize>& DeviceInfo() const { return deviceInfo_; }
-  std::array<uint8_t, kDeviceInfoSize>& MutableDeviceInfo() { return deviceInfo_; }
-  std::size_t KeySlotCount() const;
-  std::size_t MacroAreaCapacity() const;
-  uint16_t DeviceInfo16(std::size_t offset) const;
-
-  // The key table image as last read (512 bytes). TakeKeyTableImage stores one read from the
-  // device and marks it as this device's (KeyTableKnown).
-  const std::array<uint8_t, kKeyTableImageSize>& KeyTableImage() const { return keyTableImage_; }
-  std::array<uint8_t, kKeyTableImageSize>& MutableKeyTableImage() { return keyTableImage_; }
-  void TakeKeyTableImage(const std::array<uint8_t, kKeyTableImageSize>& table);
-
-  // Key-slot discovery over KeyTableImage() and KeySlotCount(); replaces the key-slot map.
-  void DiscoverKeySlots(std::span<const KeyAssignment> defaults, uint8_t noSlot);
-  // The number of macros in the kind's macro list (0 when it cannot be read).
-  std::size_t MacroListCount() const;
-  // The macros `keys` play through the key-slot map, in order of first use.
-  std::vector<int> UsedMacrosOf(const std::vector<KeyAssignmentEntry>& keys, uint8_t noSlot);
-  // The key table image to write for `keys` (macro renumbering, defaults for missing macros).
-  KeyTableBuild BuildKeyTableFor(const std::vector<KeyAssignmentEntry>& keys, uint8_t noSlot);
-  // The macro area for `macros` (macro list indices) against the device's capacity: the events
-  // of each macro's ".mac" file (an index without a readable file gives an entry without
-  // events), the total length, the overflow, and the block when it fits.
-  MacroAreaBuild BuildMacroArea(const std::vector<int>& macros) const;
-  // Writes the key table for `keys` to `page` over the image read from this device (it is read
-  // first, ReadDeviceState, when it never was: a table the device did not give would replace
-  // every key it does not know): the device information read again, the image built
-  // (BuildKeyTableFor), BeginConfig, the table, EndConfig; the image then holds what was
-  // written. With LinkCheck::kLink the link is checked before each step and a device
-  // information that does not arrive ends the write (the device is taken as gone); with kOpened
-  // the old device information serves. Keys that played a missing macro come back in `restored`
-  // (when not null and any did) with their default. 1 written, else 0.
-  int WriteKeyTableOf(int page, const std::vector<KeyAssignmentEntry>& keys, uint8_t noSlot,
-                      LinkCheck check, std::vector<KeyAssignmentEntry>* restored);
-  // Writes the macro area for `macros` (BuildMacroArea against the device information read
-  // again): 0 written, or nothing to write (no usable device, no macro list); positive: the
-  // macros do not fit by that many events and nothing was written; -1 the area could not be
-  // written.
-  int WriteMacroArea(const std::vector<int>& macros, LinkCheck check);
-  // The events of the "Events" array of a macro or recoil file, every element counted.
-  static std::vector<MacroEvent> ReadEventFile(const std::string& path);
-
-  // The LEDs. FillLeds gives every LED one colour.
-  void FillLeds(const LedColour& colour);
-  void SetLedColours(std::span<const LedColour> colours);
-  void StoreCurrentLight(const LightInfoRecord& light);
-  void StoreAudioLight(const AudioLightInfoRecord& record);
-  // The per-LED custom records of the custom light groups; guarded by CustomEffectLock().
-  std::vector<CustomLedRecord>& CustomColours() { return customColours_; }
-
-  // The animation state. The lighting thread holds AnimationLock() while it steps.
-  std::recursive_mutex& AnimationLock() { return animationMutex_; }
-  LightAnimation& Animation() { return animation_; }
-  std::array<uint8_t, kGlowCount>& Glow() { return glow_; }
-  std::array<uint8_t, kRingSize>& Ring() { return ring_; }
-  // The two locks of the light effect file steps and of the per-LED custom effects.
-  std::mutex& EffectLock() { return effectLock_; }
-  std::mutex& CustomEffectLock() { return customEffectLock_; }
-  // The lighting clock's time (for blink toggles and the like).
-  LightingClock::time_point LightingNow() const;
 
   // A message to the window, sent and waited for; 0 without a sink.
   intptr_t SendToWindow(uint32_t message, intptr_t wParam, intptr_t lParam);
   MessageSink* Sink() const { return sink_; }
 
  private:
-  struct NotifyPort;
-  NotifyPort& PortFor(uint16_t typeCode) const;
-  void ListenerLoop(NotifyPort& port, const StopEvent& stop);
-  void StopListener(NotifyPort& port);
-  void LightingLoop(const StopEvent& stop);
-  void RunLightingPass();
+  // The lighting thread's idle check: not open, or held by the lighting synchronisation.
+  bool LightingIdle() override;
   int ResyncDelayMs() const;
 
-  hid::HidBackend& backend_;
   CommandChannel commandChannel_;
   NullDeviceView nullView_;
   std::atomic<DeviceView*> view_;
@@ -560,43 +452,17 @@ class CTarvelUSBDevice {
   DeviceCatalogEntry interfaceEntry_;
 
   // Device state.
-  std::array<uint8_t, kDeviceInfoSize> deviceInfo_{};
-  std::array<uint8_t, kKeyTableImageSize> keyTableImage_{};
-  bool keyTableKnown_ = false;
   bool profileLoaded_ = false;
   std::string loadedProfilePath_;
-  std::vector<uint8_t> keySlotOfButton_;
   std::atomic<int32_t> currentFunction_{1};
   std::atomic<int32_t> lightEnabled_{1};
   std::atomic<int32_t> selectedKey_{-1};
   std::atomic<bool> windowActive_{false};
   std::atomic<bool> statusReading_{true};
 
-  mutable std::mutex lightMutex_;  // currentLight_, audioLight_
-  LightInfoRecord currentLight_;
-  AudioLightInfoRecord audioLight_;
-
-  mutable std::mutex ledMutex_;  // ledColours_ and its size
-  std::vector<LedColour> ledColours_;
-  std::vector<CustomLedRecord> customColours_;
-
-  std::recursive_mutex animationMutex_;
-  LightAnimation animation_;
-  std::array<uint8_t, kGlowCount> glow_{};
-  std::array<uint8_t, kRingSize> ring_{};
-  std::mutex effectLock_;
-  std::mutex customEffectLock_;
-
-  // Notification interfaces: [0] wired, [1] receiver.
-  std::array<std::unique_ptr<NotifyPort>, 2> ports_;
-
-  // The lighting thread.
-  std::shared_ptr<LightingClock> clock_;
-  std::mutex wakeMutex_;
-  std::condition_variable wakeChanged_;
-  bool wakePending_ = false;
-  bool lightingStopping_ = false;
-  WorkerThread lightingThread_;
+  LightingEngine lighting_{*this};
+  KeyTableWriter keys_{commandChannel_, *this};
+  NotifyInterfaces notify_;
 };
 
 }  // namespace skarvel

@@ -149,7 +149,7 @@ class KeySetPanelTest : public ::testing::Test {
   // What the device object holds, what its key table holds and what the profile file holds.
   KeyAssignment Held(int key) const { return Keys().at(static_cast<std::size_t>(key)).current; }
   KeyAssignment InTable(int key) const {
-    const uint8_t slot = device_->KeySlotMap().at(static_cast<std::size_t>(key));
+    const uint8_t slot = device_->Keys().SlotMap().at(static_cast<std::size_t>(key));
     const std::vector<uint8_t> table = rig_.bus.ReadMemory(product_, Block::KeyTable);
     const std::size_t at = std::size_t{slot} * 3;
     if (at + 3 > table.size()) return {0xEE, 0xEE, 0xEE};
@@ -366,7 +366,7 @@ TEST_F(KeySetPanelTest, CancelShowsTheKeyAgainAndDefaultOnTheMouseWaitsForApply)
 // ---- the keyboard ----
 
 int KeyWithSlot(const CTarvelUSBDevice& device, const ui::DevicePage& page, int from) {
-  const auto& slotOf = device.KeySlotMap();
+  const auto& slotOf = device.Keys().SlotMap();
   for (int k = from; k < static_cast<int>(slotOf.size()); ++k) {
     if (slotOf[static_cast<std::size_t>(k)] < kMaxKeySlots &&
         page.Find("key_" + std::to_string(k)) != nullptr) {

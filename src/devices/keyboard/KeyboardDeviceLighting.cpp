@@ -41,11 +41,11 @@ int CTarvelKeyboardDevice::LightingInterval() {
 }
 
 bool CTarvelKeyboardDevice::StreamPaused() const {
-  return LightingNow().time_since_epoch().count() < streamPausedUntil_.load();
+  return Lighting().Now().time_since_epoch().count() < streamPausedUntil_.load();
 }
 
 void CTarvelKeyboardDevice::PauseStream() {
-  const auto until = LightingNow() + kStreamPause;
+  const auto until = Lighting().Now() + kStreamPause;
   streamPausedUntil_.store(until.time_since_epoch().count());
 }
 
@@ -59,16 +59,16 @@ void CTarvelKeyboardDevice::LightingStep() {
   input.audio = AudioLight();
   input.levels = audioLevels_;
   input.colourData = colourData_;
-  input.now = LightingNow();
+  input.now = Lighting().Now();
   input.modeCodes = lightingModeCodes_;
   std::vector<LedColour> leds = LedColours();
   {
-    std::lock_guard<std::mutex> lock(EffectLock());
+    std::lock_guard<std::mutex> lock(Lighting().EffectLock());
     input.fileSteps = effectSteps_;
-    StepKeyboardEffect(input.light.SelectItem, input, animation_, Animation(), Glow(), Ring(),
-                       leds);
+    StepKeyboardEffect(input.light.SelectItem, input, animation_, Lighting().Animation(),
+                       Lighting().Glow(), Lighting().Ring(), leds);
   }
-  SetLedColours(leds);
+  Lighting().SetLedColours(leds);
   frameDue_.store(true);
 }
 
@@ -106,14 +106,14 @@ void CTarvelKeyboardDevice::SendLightFrame(const std::vector<LedColour>& leds) {
 
 void CTarvelKeyboardDevice::SetAudioLevels(std::span<const int32_t> levels) {
   const std::size_t count = std::min(levels.size(), kMusicLevelInputLimit);
-  std::lock_guard<std::recursive_mutex> lock(AnimationLock());
+  std::lock_guard<std::recursive_mutex> lock(Lighting().AnimationLock());
   audioLevels_.fill(0);
   std::copy_n(levels.begin(), std::min(count, audioLevels_.size()), audioLevels_.begin());
 }
 
 void CTarvelKeyboardDevice::SetColourData(std::span<const int32_t> values) {
   {
-    std::lock_guard<std::recursive_mutex> lock(AnimationLock());
+    std::lock_guard<std::recursive_mutex> lock(Lighting().AnimationLock());
     colourData_.fill(0);
     std::copy_n(values.begin(), std::min(values.size(), colourData_.size()), colourData_.begin());
   }
@@ -124,8 +124,8 @@ void CTarvelKeyboardDevice::SetColourData(std::span<const int32_t> values) {
 
 void CTarvelKeyboardDevice::KeyReaction(int key, int action) {
   const int effect = DeviceLight().SelectItem;
-  std::lock_guard<std::recursive_mutex> lock(AnimationLock());
-  KeyboardKeyReaction(effect, animation_, Ring(), key, action);
+  std::lock_guard<std::recursive_mutex> lock(Lighting().AnimationLock());
+  KeyboardKeyReaction(effect, animation_, Lighting().Ring(), key, action);
 }
 
 void CTarvelKeyboardDevice::OnNotification(uint16_t value, NotifySource source) {
@@ -145,7 +145,7 @@ void CTarvelKeyboardDevice::OnNotification(uint16_t value, NotifySource source) 
     if (source != NotifySource::kWired) return;
     int key;
     {
-      std::lock_guard<std::recursive_mutex> lock(AnimationLock());
+      std::lock_guard<std::recursive_mutex> lock(Lighting().AnimationLock());
       key = keyOfSlot_[low];
     }
     KeyReaction(key, high == kNotifyKeyPressHigh ? kKeyboardKeyPressed : kKeyboardKeyReleased);
@@ -199,7 +199,7 @@ int CTarvelKeyboardDevice::ReadKeyColours() {
     profile_.SetCustomColours(group, ToCustomColours(leds));
     TakeCustomGroupColours(group);
   } else {
-    SetLedColours(leds);
+    Lighting().SetLedColours(leds);
     WakeLighting();
   }
   WriteCustomColours();
@@ -223,7 +223,7 @@ int CTarvelKeyboardDevice::SetKeyColour(int key) {
   const bool loaded = EnsureProfileLoaded();
   const LightInfoRecord light = CurrentLight();
   if (light.SelectItem != kCustomColourEffect || key < 0 || key >= LedCount()) return 0;
-  SetLedColour(key, LedColour{light.Red, light.Green, light.Blue, 255});
+  Lighting().SetLedColour(key, LedColour{light.Red, light.Green, light.Blue, 255});
   WakeLighting();
   const int group = View().SelectedCustomGroup();
   if (group < 0) return 1;

@@ -108,7 +108,7 @@ SettingResult CTarvelKeyboardDevice::FillCustomColours(bool on) {
   const LightInfoRecord light = CurrentLight();
   const LedColour colour =
       on ? LedColour{light.Red, light.Green, light.Blue, 255} : LedColour{0, 0, 0, 255};
-  FillLeds(colour);
+  Lighting().FillLeds(colour);
   WakeLighting();
   SettingResult result;
   result.accepted = true;

@@ -56,16 +56,16 @@ CTarvelKeyboardDevice::~CTarvelKeyboardDevice() {
 
 void CTarvelKeyboardDevice::TakeModelFromSection() {
   keyList_ = profile_.GetKeyList();
-  StoreAudioLight(profile_.GetAudioLightInfo());
+  Lighting().StoreAudioLight(profile_.GetAudioLightInfo());
   systemStages_ = profile_.GetSystemStages();
   ApplyProfileToModel();
 }
 
 void CTarvelKeyboardDevice::ApplyProfileToModel() {
   const LightInfoRecord light = profile_.GetLightInfo();
-  StoreCurrentLight(light);
+  Lighting().StoreCurrentLight(light);
   {
-    std::lock_guard<std::mutex> lock(EffectLock());
+    std::lock_guard<std::mutex> lock(Lighting().EffectLock());
     effectSteps_ = profile_.GetLedEffects();
   }
   if (light.SelectItem == KeyboardEffect::kCustom) TakeCustomGroupColours(light.CustomGroup);
@@ -78,7 +78,7 @@ void CTarvelKeyboardDevice::TakeCustomGroupColours(int group) {
   std::vector<LedColour> leds;
   leds.reserve(colours.size());
   for (const CustomKeyColour& c : colours) leds.push_back({c.Red, c.Green, c.Blue, c.Alpha});
-  SetLedColours(leds);
+  Lighting().SetLedColours(leds);
   WakeLighting();
 }
 
@@ -94,14 +94,14 @@ void CTarvelKeyboardDevice::SetDeviceLight(const LightInfoRecord& light, bool re
 }
 
 void CTarvelKeyboardDevice::RestartEffect() {
-  std::lock_guard<std::recursive_mutex> lock(AnimationLock());
-  ResetKeyboardAnimation(animation_, Animation(), Glow(), Ring());
+  std::lock_guard<std::recursive_mutex> lock(Lighting().AnimationLock());
+  ResetKeyboardAnimation(animation_, Lighting().Animation(), Lighting().Glow(), Lighting().Ring());
 }
 
 void CTarvelKeyboardDevice::LoadLightPresets() {
   modeCodes_ = ReadModelLightLists(kMacroListFileName, lightLists_);
   {
-    std::lock_guard<std::recursive_mutex> lock(AnimationLock());
+    std::lock_guard<std::recursive_mutex> lock(Lighting().AnimationLock());
     lightingModeCodes_ = modeCodes_;
   }
   View().ShowLightLists(lightLists_);
@@ -109,7 +109,7 @@ void CTarvelKeyboardDevice::LoadLightPresets() {
 
 void CTarvelKeyboardDevice::SetLightInfo(const LightInfoRecord& record) {
   const bool loaded = EnsureProfileLoaded();
-  StoreCurrentLight(record);
+  Lighting().StoreCurrentLight(record);
   if (loaded) profile_.SetLightInfo(record);
 }
 
@@ -170,7 +170,7 @@ void CTarvelKeyboardDevice::SelectKey(int key) {
 
 void CTarvelKeyboardDevice::RepairMacroKeys() {
   LoadLightPresets();
-  if (!RestoreMissingMacroKeys(keyList_, MacroListCount())) return;
+  if (!RestoreMissingMacroKeys(keyList_, Keys().MacroListCount())) return;
   if (ProfileLoaded()) profile_.SetKeyList(keyList_);
   View().RefreshKeyList(keyList_);
 }
@@ -198,8 +198,8 @@ int CTarvelKeyboardDevice::ReadDeviceState() {
     channel.EndConfig();
     return result;
   }
-  MutableDeviceInfo() = info;
-  const std::size_t slots = KeySlotCount();
+  Keys().MutableDeviceInfo() = info;
+  const std::size_t slots = Keys().KeySlotCount();
   if (channel.SetTransferSize(static_cast<unsigned>(slots * kKeySlotBytes)) !=
       CommandResult::Success) {
     return 0;
@@ -213,14 +213,14 @@ int CTarvelKeyboardDevice::ReadDeviceState() {
 
   // A table that did not arrive is not taken: written back later, it would wipe the keyboard's
   // key table.
-  if (tableResult == CommandResult::Success) TakeKeyTableImage(table);
+  if (tableResult == CommandResult::Success) Keys().TakeKeyTableImage(table);
   if (lightResult == CommandResult::Success) {
     std::fill(lights.begin() + static_cast<std::ptrdiff_t>(slots), lights.end(), kNoLightPosition);
     keyLightImage_ = lights;
   }
 
-  DiscoverKeySlots(KeyboardKeyDefaults, kNoSlotKeyboard);
-  const std::vector<uint8_t>& slotOf = KeySlotMap();
+  Keys().DiscoverKeySlots(KeyboardKeyDefaults, kNoSlotKeyboard);
+  const std::vector<uint8_t>& slotOf = Keys().SlotMap();
   std::vector<uint8_t> ledOfKey(kKeyboardLogicalKeys, kNoLightPosition);
   std::array<int16_t, 256> keyOfSlot;
   keyOfSlot.fill(-1);
@@ -236,7 +236,7 @@ int CTarvelKeyboardDevice::ReadDeviceState() {
     slotCount_ = slots;
   }
   {
-    std::lock_guard<std::recursive_mutex> lock(AnimationLock());
+    std::lock_guard<std::recursive_mutex> lock(Lighting().AnimationLock());
     keyOfSlot_ = keyOfSlot;
   }
   if (tableResult != CommandResult::Success) return tableResult;
@@ -293,7 +293,7 @@ int CTarvelKeyboardDevice::ReadProfileBlock() {
   light.Blue = block[kBlue];
   light.ZZCCLedMode = block[kZZCCLedMode];
   light.CustomGroup = block[kCustomGroup];
-  StoreCurrentLight(light);
+  Lighting().StoreCurrentLight(light);
   {
     std::lock_guard<std::mutex> lock(lightCopyMutex_);
     deviceProfile_ = profile;
@@ -352,17 +352,17 @@ int CTarvelKeyboardDevice::WriteProfileBlock(const ProfileBlockArgs& args) {
 // ---- keys and macros ----
 
 std::vector<int> CTarvelKeyboardDevice::UsedMacros() {
-  return UsedMacrosOf(keyList_, kNoSlotKeyboard);
+  return Keys().UsedMacrosOf(keyList_, kNoSlotKeyboard);
 }
 
 int CTarvelKeyboardDevice::WriteKeyTable(int page, const std::vector<KeyAssignmentEntry>& keys) {
-  return WriteKeyTableOf(page, keys, kNoSlotKeyboard, LinkCheck::kOpened, nullptr);
+  return Keys().WriteKeyTable(page, keys, kNoSlotKeyboard, LinkCheck::kOpened, nullptr);
 }
 
 int CTarvelKeyboardDevice::WriteKeyTableFromProfile(int page) {
   std::vector<KeyAssignmentEntry> restored;
   const int result =
-      WriteKeyTableOf(page, keyList_, kNoSlotKeyboard, LinkCheck::kOpened, &restored);
+      Keys().WriteKeyTable(page, keyList_, kNoSlotKeyboard, LinkCheck::kOpened, &restored);
   if (!restored.empty()) {
     keyList_ = restored;
     if (ProfileLoaded()) profile_.SetKeyList(keyList_);
@@ -372,7 +372,7 @@ int CTarvelKeyboardDevice::WriteKeyTableFromProfile(int page) {
 }
 
 int CTarvelKeyboardDevice::WriteMacros(const std::vector<int>& macros) {
-  return WriteMacroArea(macros, LinkCheck::kOpened);
+  return Keys().WriteMacroArea(macros, LinkCheck::kOpened);
 }
 
 }  // namespace skarvel

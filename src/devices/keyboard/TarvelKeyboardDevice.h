@@ -284,7 +284,7 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
   std::vector<uint8_t> ledOfKey_;
   std::size_t slotCount_ = 0;
 
-  // Under AnimationLock(): the lighting thread's state, the key of each slot for the key
+  // Under Lighting().AnimationLock(): the lighting thread's state, the key of each slot for the key
   // notifications, and what the computer-rendered effects last received.
   KeyboardAnimation animation_;
   std::array<int16_t, 256> keyOfSlot_;
@@ -295,7 +295,7 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
   // The lighting clock's time (in its own ticks) before which no light frame goes out.
   std::atomic<int64_t> streamPausedUntil_{0};
 
-  // Under EffectLock(): the steps of the selected light effect file.
+  // Under Lighting().EffectLock(): the steps of the selected light effect file.
   std::vector<LedEffectStep> effectSteps_;
 };
 

@@ -40,9 +40,9 @@ int CTarvelMouseDevice::ReadDeviceState() {
   std::array<uint8_t, kDeviceInfoSize> info{};
   int result = channel.ReadDeviceInfo(info.data());
   if (result != CommandResult::Success) return Failed(result);
-  MutableDeviceInfo() = info;
+  Keys().MutableDeviceInfo() = info;
 
-  const std::size_t slots = KeySlotCount();
+  const std::size_t slots = Keys().KeySlotCount();
   if (channel.SetTransferSize(static_cast<unsigned>(slots * kKeySlotBytes)) !=
       CommandResult::Success) {
     return 0;
@@ -50,10 +50,10 @@ int CTarvelMouseDevice::ReadDeviceState() {
   std::array<uint8_t, kKeyTableImageSize> table{};
   result = channel.ReadKeyTable(table.data());
   if (result != CommandResult::Success) return Failed(result);
-  TakeKeyTableImage(table);
+  Keys().TakeKeyTableImage(table);
   channel.EndConfig();
 
-  DiscoverKeySlots(MouseButtonDefaults, kNoSlotMouse);
+  Keys().DiscoverKeySlots(MouseButtonDefaults, kNoSlotMouse);
 
   const SensitivityScale scale = Scale();
   for (int i = 0; i < kMouseStageCount; ++i) {
@@ -100,7 +100,7 @@ int CTarvelMouseDevice::ReadProfileBlock() {
   light.Red = block[kRed];
   light.Green = block[kGreen];
   light.Blue = block[kBlue];
-  StoreCurrentLight(light);
+  Lighting().StoreCurrentLight(light);
   MouseLightCopy copy = DeviceLight();
   const uint8_t fx = copy.Fx;
   copy.Take(light);
@@ -117,12 +117,13 @@ int CTarvelMouseDevice::ReadProfileBlock() {
 }
 
 int CTarvelMouseDevice::WriteKeyTable(int page, const std::vector<KeyAssignmentEntry>& keys) {
-  return WriteKeyTableOf(page, keys, kNoSlotMouse, LinkCheck::kLink, nullptr);
+  return Keys().WriteKeyTable(page, keys, kNoSlotMouse, LinkCheck::kLink, nullptr);
 }
 
 int CTarvelMouseDevice::WriteKeyTableFromProfile(int page) {
   std::vector<KeyAssignmentEntry> restored;
-  const int result = WriteKeyTableOf(page, keyList_, kNoSlotMouse, LinkCheck::kLink, &restored);
+  const int result =
+      Keys().WriteKeyTable(page, keyList_, kNoSlotMouse, LinkCheck::kLink, &restored);
   if (!restored.empty()) {
     keyList_ = std::move(restored);
     View().RefreshKeyList(keyList_);
@@ -131,7 +132,7 @@ int CTarvelMouseDevice::WriteKeyTableFromProfile(int page) {
 }
 
 int CTarvelMouseDevice::WriteMacros(const std::vector<int>& macros) {
-  return WriteMacroArea(macros, LinkCheck::kLink);
+  return Keys().WriteMacroArea(macros, LinkCheck::kLink);
 }
 
 int CTarvelMouseDevice::WriteProfileBlock(const ProfileBlockArgs& args) {
@@ -194,7 +195,7 @@ int CTarvelMouseDevice::WriteShootPatterns() {
 
   std::vector<std::vector<MacroEvent>> patterns;
   for (int gun = 0; gun < kShootGunCount; ++gun) {
-    patterns.push_back(ReadEventFile(files.UserPatternPath(gun)));
+    patterns.push_back(KeyTableWriter::ReadEventFile(files.UserPatternPath(gun)));
   }
   const std::vector<uint8_t> block = BuildEventBlock(patterns);
   if (block.empty()) return 0;

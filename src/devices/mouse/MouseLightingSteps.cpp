@@ -10,20 +10,20 @@ namespace skarvel {
 int CTarvelMouseDevice::LightingInterval() {
   const MouseLightCopy light = DeviceLight();
   if (light.SelectItem > MouseEffect::kOff) {
-    std::lock_guard<std::mutex> lock(EffectLock());
+    std::lock_guard<std::mutex> lock(Lighting().EffectLock());
     return player_.empty() ? 0 : 1;
   }
   return MouseEffectInterval(light.SelectItem, light.Speed);
 }
 
 void CTarvelMouseDevice::LightingStep() {
-  std::lock_guard<std::recursive_mutex> animation(AnimationLock());
+  std::lock_guard<std::recursive_mutex> animation(Lighting().AnimationLock());
   const LightInfoRecord light = DeviceLight().Record();
   if (light.SelectItem != lastEffect_) {
     lastEffect_ = light.SelectItem;
     StartEffect(light.SelectItem);
     if (light.SelectItem > MouseEffect::kOff) {
-      std::lock_guard<std::mutex> lock(EffectLock());
+      std::lock_guard<std::mutex> lock(Lighting().EffectLock());
       player_.Restart();
     }
   }
@@ -31,9 +31,9 @@ void CTarvelMouseDevice::LightingStep() {
     RunEffect(light);
     return;
   }
-  std::lock_guard<std::mutex> lock(EffectLock());
+  std::lock_guard<std::mutex> lock(Lighting().EffectLock());
   if (player_.empty()) {
-    StepOff(light);
+    Lighting().StepOff();
     return;
   }
   LightInfoRecord step;
@@ -46,10 +46,10 @@ void CTarvelMouseDevice::LightingStep() {
 // An effect begins from its first position: a ripple from one lit place on the ring, the
 // reactive glow dark until the mouse reports a click.
 void CTarvelMouseDevice::StartEffect(uint8_t effect) {
-  std::lock_guard<std::recursive_mutex> animation(AnimationLock());
-  Animation() = LightAnimation{};
-  ClearGlow();
-  if (effect == MouseEffect::kRipple) Ring()[0] = 1;
+  std::lock_guard<std::recursive_mutex> animation(Lighting().AnimationLock());
+  Lighting().Animation() = LightAnimation{};
+  Lighting().ClearGlow();
+  if (effect == MouseEffect::kRipple) Lighting().Ring()[0] = 1;
   reactive_.assign(static_cast<std::size_t>(LedCount()), ReactiveLed{});
 }
 
@@ -59,16 +59,16 @@ void CTarvelMouseDevice::RunEffect(const LightInfoRecord& light) {
       StepWave(light);
       break;
     case MouseEffect::kSpectrum:
-      StepSpectrum(light);
+      Lighting().StepSpectrum(light);
       break;
     case MouseEffect::kSpectrumBreath:
-      StepSpectrumBreath(light);
+      Lighting().StepSpectrumBreath(light);
       break;
     case MouseEffect::kStatic:
-      StepStatic(light);
+      Lighting().StepStatic(light);
       break;
     case MouseEffect::kBlink:
-      StepBlink(light);
+      Lighting().StepBlink(light);
       break;
     case MouseEffect::kRipple:
       StepRipple(light);
@@ -77,33 +77,33 @@ void CTarvelMouseDevice::RunEffect(const LightInfoRecord& light) {
       StepReactive(light);
       break;
     case MouseEffect::kCycleBreath:
-      StepCycleBreath(light);
+      Lighting().StepCycleBreath(light);
       break;
     case MouseEffect::kCycleBlink:
-      StepCycleBlink(light);
+      Lighting().StepCycleBlink(light);
       break;
     default:
-      StepOff(light);
+      Lighting().StepOff();
       break;
   }
 }
 
 void CTarvelMouseDevice::StepWave(const LightInfoRecord& light) {
-  std::lock_guard<std::recursive_mutex> animation(AnimationLock());
-  const auto groups = MouseWaveGroupColours(light, Animation());
-  SetLedColours(MouseGroupsToLeds(groups, static_cast<std::size_t>(LedCount())));
+  std::lock_guard<std::recursive_mutex> animation(Lighting().AnimationLock());
+  const auto groups = MouseWaveGroupColours(light, Lighting().Animation());
+  Lighting().SetLedColours(MouseGroupsToLeds(groups, static_cast<std::size_t>(LedCount())));
 }
 
 void CTarvelMouseDevice::StepRipple(const LightInfoRecord& light) {
-  std::lock_guard<std::recursive_mutex> animation(AnimationLock());
-  LightAnimation& state = Animation();
+  std::lock_guard<std::recursive_mutex> animation(Lighting().AnimationLock());
+  LightAnimation& state = Lighting().Animation();
   state.step = StepAdvance(light.Fx, static_cast<int>(ColourWheel.size()), state.step, 1);
-  GlowFromRing();
-  RotateRing(light.Fx);
+  Lighting().GlowFromRing();
+  Lighting().RotateRing(light.Fx);
   const uint8_t brightness = BrightnessOf(light.Light);
   std::array<LedColour, kMouseLedGroupCount> groups{};
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const uint8_t glow = GlowStep(static_cast<int>(g), light.SelectItem);
+    const uint8_t glow = Lighting().GlowStep(static_cast<int>(g), light.SelectItem);
     constexpr std::size_t kGroupColourSpacing = 12;
     const Rgb colour = light.MultiColor
                            ? WheelAt((state.step + kGroupColourSpacing * g) % ColourWheel.size())
@@ -111,22 +111,22 @@ void CTarvelMouseDevice::StepRipple(const LightInfoRecord& light) {
     groups[g] = LedColour{colour.red, colour.green, colour.blue,
                           static_cast<uint8_t>(brightness * glow / 256)};
   }
-  SetLedColours(MouseGroupsToLeds(groups, static_cast<std::size_t>(LedCount())));
+  Lighting().SetLedColours(MouseGroupsToLeds(groups, static_cast<std::size_t>(LedCount())));
 }
 
 void CTarvelMouseDevice::StepReactive(const LightInfoRecord& light) {
-  std::lock_guard<std::recursive_mutex> animation(AnimationLock());
+  std::lock_guard<std::recursive_mutex> animation(Lighting().AnimationLock());
   const std::size_t count = static_cast<std::size_t>(LedCount());
   if (reactive_.size() != count) reactive_.resize(count);
   std::vector<LedColour> leds(count);
   for (std::size_t i = 0; i < count; ++i) leds[i] = ReactiveLedStep(light, reactive_[i]);
-  SetLedColours(leds);
+  Lighting().SetLedColours(leds);
 }
 
 void CTarvelMouseDevice::TriggerReactive() {
   if (DeviceLight().SelectItem != MouseEffect::kReactive) return;
   {
-    std::lock_guard<std::recursive_mutex> animation(AnimationLock());
+    std::lock_guard<std::recursive_mutex> animation(Lighting().AnimationLock());
     const std::size_t count = static_cast<std::size_t>(LedCount());
     if (reactive_.size() != count) reactive_.resize(count);
     std::uniform_int_distribution<int> colour(0, static_cast<int>(ColourWheel.size()) - 1);

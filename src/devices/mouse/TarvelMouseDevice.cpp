@@ -61,11 +61,11 @@ void CTarvelMouseDevice::TakeModelFromSection() {
 
 void CTarvelMouseDevice::ApplyProfileToModel() {
   const LightInfoRecord light = profile_.GetLightInfo();
-  StoreCurrentLight(light);
+  Lighting().StoreCurrentLight(light);
   MouseLightCopy copy = DeviceLight();
   copy.Take(light);
   {
-    std::lock_guard<std::mutex> lock(EffectLock());
+    std::lock_guard<std::mutex> lock(Lighting().EffectLock());
     player_.SetSteps(profile_.GetLedEffects());
   }
   SetDeviceLight(copy);
@@ -96,7 +96,7 @@ int CTarvelMouseDevice::StageOnDevice() const {
 
 void CTarvelMouseDevice::SetLightInfo(const LightInfoRecord& record) {
   const bool loaded = EnsureProfileLoaded();
-  StoreCurrentLight(record);
+  Lighting().StoreCurrentLight(record);
   if (loaded) profile_.SetLightInfo(record);
 }
 
@@ -158,12 +158,12 @@ void CTarvelMouseDevice::SelectKey(int key) {
 // ---- keys and macros ----
 
 std::vector<int> CTarvelMouseDevice::UsedMacros() {
-  return UsedMacrosOf(keyList_, kNoSlotMouse);
+  return Keys().UsedMacrosOf(keyList_, kNoSlotMouse);
 }
 
 void CTarvelMouseDevice::RepairMacroKeys() {
   LoadLightPresets();
-  if (RestoreMissingMacroKeys(keyList_, MacroListCount())) View().RefreshKeyList(keyList_);
+  if (RestoreMissingMacroKeys(keyList_, Keys().MacroListCount())) View().RefreshKeyList(keyList_);
 }
 
 bool CTarvelMouseDevice::IsLastLeftButton(int key) const {

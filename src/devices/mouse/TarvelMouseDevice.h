@@ -171,7 +171,7 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
 
   // ---- sensitivity ----
 
-  SensitivityScale Scale() const { return ScaleFromDeviceInfo(DeviceInfo()); }
+  SensitivityScale Scale() const { return ScaleFromDeviceInfo(Keys().DeviceInfo()); }
   int SensitivityForSlider(int slider) const override;
   int SliderForSensitivity(int typed) const;
   // The page's stage controls.
@@ -236,7 +236,9 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
   const DeviceLightLists& LightLists() const { return lightLists_; }
   MouseBlockImage BlockImage() const;
   MouseLightCopy DeviceLight() const;
-  const std::array<uint8_t, kDeviceInfoSize>& DeviceInformation() const { return DeviceInfo(); }
+  const std::array<uint8_t, kDeviceInfoSize>& DeviceInformation() const {
+    return Keys().DeviceInfo();
+  }
 
  protected:
   int LightingInterval() override;
@@ -274,11 +276,11 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
   mutable std::mutex lightCopyMutex_;
   MouseLightCopy lightCopy_;
 
-  // Under AnimationLock(): the lighting thread's state.
+  // Under Lighting().AnimationLock(): the lighting thread's state.
   std::vector<ReactiveLed> reactive_;
   int lastEffect_ = -1;
   std::minstd_rand random_;
-  // Under EffectLock(): the steps of the selected light effect file and their player.
+  // Under Lighting().EffectLock(): the steps of the selected light effect file and their player.
   EffectFilePlayer player_{MouseFileStepInterval};
 };
 

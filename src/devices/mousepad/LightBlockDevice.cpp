@@ -72,7 +72,7 @@ std::vector<int32_t> CTarvelLightBlockDevice::ModeCodes() {
 }
 
 std::vector<LedEffectStep> CTarvelLightBlockDevice::LedEffects() {
-  std::lock_guard<std::mutex> lock(EffectLock());
+  std::lock_guard<std::mutex> lock(Lighting().EffectLock());
   return ledEffects_;
 }
 
@@ -94,14 +94,14 @@ void CTarvelLightBlockDevice::SelectModelIndex(int index) {
 
 void CTarvelLightBlockDevice::ApplyProfileToModel() {
   const LightInfoRecord light = profile_->GetLightInfo();
-  StoreCurrentLight(light);
+  Lighting().StoreCurrentLight(light);
   {
     std::lock_guard<std::mutex> lock(imageMutex_);
     PutLightRecord(image_, light);
   }
   std::vector<LedEffectStep> effects = profile_->GetLedEffects();
   {
-    std::lock_guard<std::mutex> lock(EffectLock());
+    std::lock_guard<std::mutex> lock(Lighting().EffectLock());
     ledEffects_ = effects;
     effectFile_.SetSteps(std::move(effects));
   }
@@ -242,7 +242,7 @@ int CTarvelLightBlockDevice::LightingInterval() {
   const LightImage image = Image();
   const uint8_t effect = image[LightImageByte::kEffect];
   if (!IsPreviewMode(effect)) {
-    std::lock_guard<std::mutex> lock(EffectLock());
+    std::lock_guard<std::mutex> lock(Lighting().EffectLock());
     // Without steps the file shows the LEDs off, which does not change.
     if (effectFile_.empty()) return 0;
   }
@@ -253,11 +253,11 @@ void CTarvelLightBlockDevice::LightingStep() {
   const LightInfoRecord light = PreviewRecordOf(Image(), CurrentLight().Fx);
   const std::size_t count = static_cast<std::size_t>(std::max(0, LedCount()));
   if (frame_.size() != count) frame_.assign(count, kLedOff);
-  if (!RunPreviewStep(light, preview_, LightingNow(), frame_)) {
-    std::lock_guard<std::mutex> lock(EffectLock());
-    effectFile_.Tick(LightingNow(), frame_);
+  if (!RunPreviewStep(light, preview_, Lighting().Now(), frame_)) {
+    std::lock_guard<std::mutex> lock(Lighting().EffectLock());
+    effectFile_.Tick(Lighting().Now(), frame_);
   }
-  SetLedColours(frame_);
+  Lighting().SetLedColours(frame_);
 }
 
 }  // namespace skarvel

@@ -16,7 +16,7 @@ void CTarvelMousePadDevice::ReadDeviceInfoOnly() {
   CommandChannel& channel = commandChannel();
   if (!channel.opened()) return;
   channel.BeginConfig();
-  channel.ReadDeviceInfo(MutableDeviceInfo().data());
+  channel.ReadDeviceInfo(Keys().MutableDeviceInfo().data());
   channel.EndConfig();
 }
 

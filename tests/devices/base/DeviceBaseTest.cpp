@@ -99,12 +99,12 @@ TEST(LedColours, OnlyIndicesInsideTheLedCountAreStoredOrRead) {
   TestDevice device(backend, &view);
   device.SetLedCount(3);
   const LedColour c{1, 2, 3, 4};
-  for (int index : {-1, 3, 100}) device.SetLedColour(index, c);
+  for (int index : {-1, 3, 100}) device.Lighting().SetLedColour(index, c);
   EXPECT_EQ(device.LedColours(), std::vector<LedColour>(3));
-  device.SetLedColour(2, c);
-  EXPECT_EQ(device.GetLedColour(2), c);
-  EXPECT_EQ(device.GetLedColour(-1), LedColour{});
-  EXPECT_EQ(device.GetLedColour(3), LedColour{});
+  device.Lighting().SetLedColour(2, c);
+  EXPECT_EQ(device.Lighting().GetLedColour(2), c);
+  EXPECT_EQ(device.Lighting().GetLedColour(-1), LedColour{});
+  EXPECT_EQ(device.Lighting().GetLedColour(3), LedColour{});
 
   device.SetLedCount(5);
   EXPECT_EQ(device.LedColours(), std::vector<LedColour>(5)) << "a new count zeroes every entry";
@@ -118,7 +118,7 @@ TEST(LedColours, ShowLightsPaintsOnlyWhileLightingIsEnabledAndBindPaintsWhite) {
   device.BindDeviceControls();
   EXPECT_EQ(view.Painted("light_"), std::vector<LedColour>(2, kLedWhite));
 
-  device.SetLedColour(1, LedColour{9, 8, 7, 6});
+  device.Lighting().SetLedColour(1, LedColour{9, 8, 7, 6});
   device.SetLightEnabled(0);
   device.ShowLights();
   EXPECT_EQ(view.Painted("light_"), std::vector<LedColour>(2, kLedWhite));
@@ -206,16 +206,18 @@ class StatusRead : public ::testing::Test {
 
   void AttachWired() {
     bus_.Plug(Attachment::MouseWired);
-    ASSERT_EQ(device_.commandChannel().wiredInterface().Open(
-                  PathWith(bus_, Attachment::MouseWired, "&col04"), {.forRead = true, .forWrite = true}),
-              1);
+    ASSERT_EQ(
+        device_.commandChannel().wiredInterface().Open(
+            PathWith(bus_, Attachment::MouseWired, "&col04"), {.forRead = true, .forWrite = true}),
+        1);
     device_.commandChannel().SetConnectionMode(1);
     device_.commandChannel().setOpened(true);
   }
   void AttachReceiver() {
     bus_.Plug(Attachment::MouseReceiver);
     ASSERT_EQ(device_.commandChannel().receiverInterface().Open(
-                  PathWith(bus_, Attachment::MouseReceiver, "&col04"), {.forRead = true, .forWrite = true}),
+                  PathWith(bus_, Attachment::MouseReceiver, "&col04"),
+                  {.forRead = true, .forWrite = true}),
               1);
     device_.commandChannel().SetConnectionMode(2);
     device_.commandChannel().setOpened(true);
@@ -390,15 +392,16 @@ TEST(StopThreads, DestructionStopsThreadsLeftRunning) {
 TEST(KeyHelpers, DiscoveryUsesTheDeclaredSlotsOfTheLastReadTable) {
   test::FakeHidBackend backend;
   TestDevice device(backend);
-  auto& image = device.MutableKeyTableImage();
+  auto& image = device.Keys().MutableImage();
   const uint8_t table[] = {0x10, 0x02, 0, 0x10, 0x01, 0, 0x10, 0x04, 0};
   std::copy(std::begin(table), std::end(table), image.begin());
-  device.MutableDeviceInfo()[DeviceInfoByte::kKeySlots] = 2;  // the middle button's slot is past it
+  device.Keys().MutableDeviceInfo()[DeviceInfoByte::kKeySlots] =
+      2;  // the middle button's slot is past it
   const KeyAssignment defaults[] = {{0x10, 0x01, 0}, {0x10, 0x02, 0}, {0x10, 0x04, 0}};
-  device.DiscoverKeySlots(defaults, kNoSlotMouse);
-  EXPECT_EQ(device.KeySlotMap(), (std::vector<uint8_t>{1, 0, kNoSlotMouse}));
-  device.SetKeySlotMap({4, 5});
-  EXPECT_EQ(device.KeySlotMap(), (std::vector<uint8_t>{4, 5}));
+  device.Keys().DiscoverKeySlots(defaults, kNoSlotMouse);
+  EXPECT_EQ(device.Keys().SlotMap(), (std::vector<uint8_t>{1, 0, kNoSlotMouse}));
+  device.Keys().SetSlotMap({4, 5});
+  EXPECT_EQ(device.Keys().SlotMap(), (std::vector<uint8_t>{4, 5}));
 }
 
 class MacroFiles : public ::testing::Test {
@@ -438,9 +441,9 @@ class MacroFiles : public ::testing::Test {
 
 TEST_F(MacroFiles, TheMacroAreaIsBuiltInTheGivenOrderWhenItFits) {
   WriteMacros({60, 60, 3});
-  device_.MutableDeviceInfo()[DeviceInfoByte::kMacroUnits] = 4;
-  EXPECT_EQ(device_.MacroAreaCapacity(), 512u);
-  const MacroAreaBuild build = device_.BuildMacroArea({1, 0});
+  device_.Keys().MutableDeviceInfo()[DeviceInfoByte::kMacroUnits] = 4;
+  EXPECT_EQ(device_.Keys().MacroAreaCapacity(), 512u);
+  const MacroAreaBuild build = device_.Keys().BuildMacroArea({1, 0});
   EXPECT_TRUE(build.haveMacros);
   EXPECT_EQ(build.totalLength, 508u);
   EXPECT_EQ(build.overflow, 0);
@@ -452,27 +455,27 @@ TEST_F(MacroFiles, TheMacroAreaIsBuiltInTheGivenOrderWhenItFits) {
 
 TEST_F(MacroFiles, MacrosThatDoNotFitGiveTheOverflowAndNoBlock) {
   WriteMacros({61, 61});
-  device_.MutableDeviceInfo()[DeviceInfoByte::kMacroUnits] = 4;
-  const MacroAreaBuild build = device_.BuildMacroArea({0, 1});
+  device_.Keys().MutableDeviceInfo()[DeviceInfoByte::kMacroUnits] = 4;
+  const MacroAreaBuild build = device_.Keys().BuildMacroArea({0, 1});
   EXPECT_EQ(build.totalLength, 516u);
   EXPECT_EQ(build.overflow, 2);
   EXPECT_TRUE(build.block.empty());
 }
 
 TEST_F(MacroFiles, WithoutAMacroListNothingIsBuiltAndMacroKeysGetTheirDefaults) {
-  device_.MutableDeviceInfo()[DeviceInfoByte::kMacroUnits] = 4;
-  device_.MutableDeviceInfo()[DeviceInfoByte::kKeySlots] = 2;
-  EXPECT_FALSE(device_.BuildMacroArea({0}).haveMacros);
-  device_.SetKeySlotMap({0, 1});
+  device_.Keys().MutableDeviceInfo()[DeviceInfoByte::kMacroUnits] = 4;
+  device_.Keys().MutableDeviceInfo()[DeviceInfoByte::kKeySlots] = 2;
+  EXPECT_FALSE(device_.Keys().BuildMacroArea({0}).haveMacros);
+  device_.Keys().SetSlotMap({0, 1});
   const std::vector<KeyAssignmentEntry> keys = {{0, {0x70, 0, 1}, {0x10, 0x01, 0}},
                                                 {1, {0x10, 0x02, 0}, {0x10, 0x02, 0}}};
-  EXPECT_TRUE(device_.UsedMacrosOf(keys, kNoSlotMouse).empty());
-  const KeyTableBuild build = device_.BuildKeyTableFor(keys, kNoSlotMouse);
+  EXPECT_TRUE(device_.Keys().UsedMacrosOf(keys, kNoSlotMouse).empty());
+  const KeyTableBuild build = device_.Keys().BuildKeyTableFor(keys, kNoSlotMouse);
   EXPECT_EQ(build.table, (std::vector<uint8_t>{0x10, 0x01, 0, 0x10, 0x02, 0}));
 
   WriteMacros({1});
-  EXPECT_EQ(device_.UsedMacrosOf(keys, kNoSlotMouse), (std::vector<int>{0}));
-  EXPECT_EQ(device_.BuildKeyTableFor(keys, kNoSlotMouse).table,
+  EXPECT_EQ(device_.Keys().UsedMacrosOf(keys, kNoSlotMouse), (std::vector<int>{0}));
+  EXPECT_EQ(device_.Keys().BuildKeyTableFor(keys, kNoSlotMouse).table,
             (std::vector<uint8_t>{0x70, 0, 1, 0x10, 0x02, 0}));
 }
 
@@ -581,19 +584,19 @@ TEST(ApplyWholeProfile, FactorySettingsAreWrittenOnlyOnceLoadedAndReportEveryWri
 TEST(Glow, StepDecaysOneKeyAndTheRingFeedsTheFirstNine) {
   test::FakeHidBackend backend;
   TestDevice device(backend);
-  device.Glow()[5] = 200;
-  EXPECT_EQ(device.GlowStep(5, 0), 160);
-  EXPECT_EQ(device.Glow()[5], 160);
-  EXPECT_EQ(device.GlowStep(-1, 0), 0);
-  EXPECT_EQ(device.GlowStep(170, 0), 0);
-  device.Ring()[22] = 1;
-  device.RotateRing(1);
-  EXPECT_EQ(device.Ring()[0], 1);
-  device.GlowFromRing();
-  EXPECT_EQ(device.Glow()[0], 255);
-  device.ClearGlow();
-  EXPECT_EQ(device.Glow()[0], 0);
-  EXPECT_EQ(device.Ring()[0], 0);
+  device.Lighting().Glow()[5] = 200;
+  EXPECT_EQ(device.Lighting().GlowStep(5, 0), 160);
+  EXPECT_EQ(device.Lighting().Glow()[5], 160);
+  EXPECT_EQ(device.Lighting().GlowStep(-1, 0), 0);
+  EXPECT_EQ(device.Lighting().GlowStep(170, 0), 0);
+  device.Lighting().Ring()[22] = 1;
+  device.Lighting().RotateRing(1);
+  EXPECT_EQ(device.Lighting().Ring()[0], 1);
+  device.Lighting().GlowFromRing();
+  EXPECT_EQ(device.Lighting().Glow()[0], 255);
+  device.Lighting().ClearGlow();
+  EXPECT_EQ(device.Lighting().Glow()[0], 0);
+  EXPECT_EQ(device.Lighting().Ring()[0], 0);
 }
 
 }  // namespace

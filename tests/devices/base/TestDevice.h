@@ -25,26 +25,16 @@ class TestDevice : public CTarvelUSBDevice {
     return notifications_;
   }
 
-  using CTarvelUSBDevice::BuildKeyTableFor;
-  using CTarvelUSBDevice::BuildMacroArea;
   using CTarvelUSBDevice::ClearLightHold;
-  using CTarvelUSBDevice::DiscoverKeySlots;
   using CTarvelUSBDevice::FactoryProfilePath;
-  using CTarvelUSBDevice::Glow;
-  using CTarvelUSBDevice::KeySlotCount;
   using CTarvelUSBDevice::LightConfigPath;
-  using CTarvelUSBDevice::MacroAreaCapacity;
-  using CTarvelUSBDevice::MutableDeviceInfo;
-  using CTarvelUSBDevice::MutableKeyTableImage;
-  using CTarvelUSBDevice::Ring;
-  using CTarvelUSBDevice::UsedMacrosOf;
   using CTarvelUSBDevice::UserDataFolder;
 
  protected:
   int LightingInterval() override { return interval.load(); }
   void LightingStep() override {
     ++steps;
-    StepStatic(CurrentLight());
+    Lighting().StepStatic(CurrentLight());
   }
   void OnNotification(uint16_t value, NotifySource source) override {
     {

@@ -242,7 +242,7 @@ TEST(HeadsetAudioStart, WithoutLibraryOrDevicesTheAudioIsIdleAndTheLightingWorks
     EXPECT_EQ(headset.ApplyLight(light), 1) << c.what;
     EXPECT_EQ(test::ConfigBytes(bus, Product::Headset, 0, 9)[LightImageByte::kRed], 99) << c.what;
     bus.ClearFrameLog();
-    headset.SetLedColour(0, LedColour{255, 255, 255, 255});
+    headset.Lighting().SetLedColour(0, LedColour{255, 255, 255, 255});
     headset.ShowLights();
     EXPECT_EQ(bus.HeadsetLeds(0x22)[0], (sim::Rgb{247, 247, 247})) << c.what;
   }

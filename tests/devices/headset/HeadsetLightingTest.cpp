@@ -101,7 +101,7 @@ class HeadsetLighting : public ::testing::Test {
 TEST_F(HeadsetLighting, ShowLightsDrivesEveryLedOfBothZonesCappedAt247) {
   Attach();
   bus_.ClearFrameLog();
-  for (int i = 0; i < 13; ++i) headset_.SetLedColour(i, LedColour{255, 255, 255, 255});
+  for (int i = 0; i < 13; ++i) headset_.Lighting().SetLedColour(i, LedColour{255, 255, 255, 255});
   headset_.ShowLights();
 
   const auto sent = LedReportsSent();
@@ -117,7 +117,8 @@ TEST_F(HeadsetLighting, ShowLightsDrivesEveryLedOfBothZonesCappedAt247) {
 
   // Graded colours arrive LED by LED.
   const std::vector<LedColour> graded = Graded();
-  for (int i = 0; i < 13; ++i) headset_.SetLedColour(i, graded[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 13; ++i)
+    headset_.Lighting().SetLedColour(i, graded[static_cast<std::size_t>(i)]);
   headset_.ShowLights();
   const auto leds = bus_.HeadsetLeds(0x44);
   for (std::size_t i = 0; i < 13; ++i) {
@@ -130,7 +131,7 @@ TEST_F(HeadsetLighting, ShowLightsDrivesEveryLedOfBothZonesCappedAt247) {
 
 TEST_F(HeadsetLighting, NoReportsWhileLightingIsOffOrTheChannelIsClosed) {
   Attach();
-  headset_.SetLedColour(0, LedColour{255, 0, 0, 255});
+  headset_.Lighting().SetLedColour(0, LedColour{255, 0, 0, 255});
   bus_.ClearFrameLog();
   headset_.SetLightEnabled(0);
   headset_.ShowLights();

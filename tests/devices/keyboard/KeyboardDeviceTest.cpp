@@ -38,7 +38,7 @@ TEST(KeyboardDeviceState, EveryKeyFindsTheFirstSlotWithItsDefaultAndTheLightOfTh
   ASSERT_EQ(rig.device.ReadDeviceState(), 1);
   const std::vector<uint8_t> table = rig.Memory(Block::KeyTable);
   const std::vector<uint8_t> lights = rig.Memory(Block::KeyLightMap);
-  const std::vector<uint8_t>& slotOf = rig.device.KeySlotMap();
+  const std::vector<uint8_t>& slotOf = rig.device.Keys().SlotMap();
   const std::vector<uint8_t> ledOf = rig.device.LedOfKey();
   ASSERT_EQ(slotOf.size(), kKeyboardLogicalKeys);
   for (std::size_t key = 0; key < kKeyboardLogicalKeys; ++key) {
@@ -73,7 +73,7 @@ TEST(KeyboardDeviceState, KeysWithTheEmptyDefaultShareTheFirstEmptySlotOrHaveNon
   rig.Poke(Block::KeyTable, 0, table);
   ASSERT_EQ(rig.device.ReadDeviceState(), 1);
   for (int key : {18, 19, 20, 104, 126, 169}) {
-    EXPECT_EQ(rig.device.KeySlotMap()[static_cast<std::size_t>(key)], 5) << "key " << key;
+    EXPECT_EQ(rig.device.Keys().SlotMap()[static_cast<std::size_t>(key)], 5) << "key " << key;
   }
 
   table[15 + 2] = 0x71;
@@ -81,7 +81,7 @@ TEST(KeyboardDeviceState, KeysWithTheEmptyDefaultShareTheFirstEmptySlotOrHaveNon
   rig.Poke(Block::KeyTable, 0, table);
   ASSERT_EQ(rig.device.ReadDeviceState(), 1);
   for (int key : {18, 19, 20, 104, 126, 169}) {
-    EXPECT_EQ(rig.device.KeySlotMap()[static_cast<std::size_t>(key)], 255) << "key " << key;
+    EXPECT_EQ(rig.device.Keys().SlotMap()[static_cast<std::size_t>(key)], 255) << "key " << key;
     EXPECT_EQ(rig.device.LedOfKey()[static_cast<std::size_t>(key)], 255) << "key " << key;
   }
 }
@@ -439,7 +439,7 @@ TEST(KeyboardReadAll, ReadsTheKeyboardLoadsTheProfileShowsItAndStartsTheLighting
   rig.AttachWired();
   rig.Poke(Block::Config, 0, StoredBlock(9));
   EXPECT_EQ(rig.device.ReadAllFromDevice(), 1);
-  EXPECT_TRUE(rig.device.KeyTableKnown());
+  EXPECT_TRUE(rig.device.Keys().Known());
   EXPECT_TRUE(rig.device.ProfileLoaded());
   EXPECT_EQ(rig.device.DeviceLight().SelectItem, 9);
   ASSERT_TRUE(rig.view.ShownLightRecord().has_value());
@@ -518,7 +518,7 @@ TEST(KeyboardColours, GroupColoursAreScaledByEachKeysBrightness) {
   EXPECT_EQ(rig.device.WriteGroupColours(), 1);
   const std::size_t p = rig.device.LedOfKey()[10];
   EXPECT_EQ(rig.Memory(Block::KeyColors, 3 * p, 3), (std::vector<uint8_t>{100, 50, 25}));
-  EXPECT_EQ(rig.device.GetLedColour(10), (LedColour{200, 100, 50, 128}));
+  EXPECT_EQ(rig.device.Lighting().GetLedColour(10), (LedColour{200, 100, 50, 128}));
 }
 
 // ---- notifications ----
@@ -535,23 +535,23 @@ TEST(KeyboardNotifications, KeyPressesOverTheCableDriveTheReactivePreview) {
   rig.device.ApplyLight(light);
   ASSERT_EQ(rig.device.OpenNotifyInterface(rig.NotifyPath(Attachment::KeyboardWired), 1), 1);
 
-  const uint8_t slot = rig.device.KeySlotMap()[64];
+  const uint8_t slot = rig.device.Keys().SlotMap()[64];
   ASSERT_TRUE(rig.bus.PressKey(slot));
   ASSERT_TRUE(rig.device.WaitForNotifications(1));
   for (int i = 0; i < 3; ++i) rig.device.Pass();
-  EXPECT_EQ(rig.device.GetLedColour(64), (LedColour{0, 0, 0xFF, 45 * 255 / 256}));
-  EXPECT_EQ(rig.device.GetLedColour(65).brightness, 0);
+  EXPECT_EQ(rig.device.Lighting().GetLedColour(64), (LedColour{0, 0, 0xFF, 45 * 255 / 256}));
+  EXPECT_EQ(rig.device.Lighting().GetLedColour(65).brightness, 0);
 
   ASSERT_TRUE(rig.bus.ReleaseKey(slot));
   ASSERT_TRUE(rig.device.WaitForNotifications(2));
   rig.device.Pass();
-  EXPECT_EQ(rig.device.GetLedColour(64).brightness, 40 * 255 / 256);
+  EXPECT_EQ(rig.device.Lighting().GetLedColour(64).brightness, 40 * 255 / 256);
 
   // The receiver's listener does not take key presses.
-  rig.device.Deliver(static_cast<uint16_t>(0x0500 | rig.device.KeySlotMap()[65]),
+  rig.device.Deliver(static_cast<uint16_t>(0x0500 | rig.device.Keys().SlotMap()[65]),
                      NotifySource::kReceiver);
   rig.device.Pass();
-  EXPECT_EQ(rig.device.GetLedColour(65).brightness, 0);
+  EXPECT_EQ(rig.device.Lighting().GetLedColour(65).brightness, 0);
   rig.device.StopThreads();
 }
 
@@ -606,7 +606,7 @@ TEST(KeyboardMacros, AWholeProfileWritesTheBlockTheMacrosInOrderOfUseAndTheKeyTa
   EXPECT_LT(at(CommandCode::WriteKeyTable), static_cast<std::ptrdiff_t>(codes.size()));
 
   const std::vector<uint8_t> table = rig.Memory(Block::KeyTable);
-  const std::vector<uint8_t>& slotOf = rig.device.KeySlotMap();
+  const std::vector<uint8_t>& slotOf = rig.device.Keys().SlotMap();
   EXPECT_EQ(SlotBytes(table, slotOf[64]), (std::array<uint8_t, 3>{0x70, 0, 0}));
   EXPECT_EQ(SlotBytes(table, slotOf[65]), (std::array<uint8_t, 3>{0x71, 1, 3}));
   EXPECT_EQ(SlotBytes(table, slotOf[66]), Bytes(KeyboardKeyDefaults[66]));
@@ -651,12 +651,12 @@ TEST(KeyboardMacros, FactorySettingsReachTheProfileAndTheKeyboard) {
   ASSERT_EQ(rig.device.ReadDeviceState(), 1);
   ASSERT_EQ(rig.device.LoadProfile(), 1);
   ASSERT_EQ(rig.device.WriteKeyTableFromProfile(0), 1);
-  EXPECT_EQ(SlotBytes(rig.Memory(Block::KeyTable), rig.device.KeySlotMap()[64]),
+  EXPECT_EQ(SlotBytes(rig.Memory(Block::KeyTable), rig.device.Keys().SlotMap()[64]),
             (std::array<uint8_t, 3>{0x20, 0, 0x05}));
 
   rig.bus.ClearFrameLog();
   EXPECT_EQ(rig.device.RestoreFactorySettings(1920, 1080).result, 1);
-  EXPECT_EQ(SlotBytes(rig.Memory(Block::KeyTable), rig.device.KeySlotMap()[64]),
+  EXPECT_EQ(SlotBytes(rig.Memory(Block::KeyTable), rig.device.Keys().SlotMap()[64]),
             Bytes(KeyboardKeyDefaults[64]));
   EXPECT_EQ(rig.Memory(Block::Config, KeyboardBlockByte::kWinFlag, 1), std::vector<uint8_t>{0});
   EXPECT_EQ(rig.ProfileSection()["SystemStages"]["WinFlag"].asInt(), 0);

@@ -47,7 +47,7 @@ class TestKeyboard : public CTarvelKeyboardDevice {
   // One pass of the lighting thread: the step, then the paint (and the frame).
   void Pass() {
     {
-      std::lock_guard<std::recursive_mutex> lock(AnimationLock());
+      std::lock_guard<std::recursive_mutex> lock(Lighting().AnimationLock());
       LightingStep();
     }
     ShowLights();

@@ -434,7 +434,7 @@ TEST_F(DeviceManagerTest, TheOwnersViewGetsThePageAndTheManagerKeepsTheItemTimer
 
   // The repaint timer paints once after the read-back and is not re-armed: from then on the
   // lighting thread paints after each step it takes.
-  Mouse().SetLedColour(3, LedColour{1, 2, 3, 4});
+  Mouse().Lighting().SetLedColour(3, LedColour{1, 2, 3, 4});
   const int paints = mouseView.PaintCount();
   ASSERT_TRUE(manager_.FireItemTimer(kMouseItem, ItemTimer::kRepaint));
   EXPECT_EQ(mouseView.PaintCount(), paints + 1);

@@ -41,7 +41,7 @@ std::vector<uint8_t> Folded(const std::vector<uint8_t>& codes) {
 }
 
 void SetProfileLight(CTarvelMouseDevice& device, const LightInfoRecord& light) {
-    device.SetLightInfo(light);
+  device.SetLightInfo(light);
   device.ApplyProfileToModel();
 }
 
@@ -53,7 +53,8 @@ TEST(MouseRead, ReadAllFindsTheButtonsLoadsTheProfileAndShowsIt) {
   EXPECT_EQ(rig.device.ReadAllFromDevice(), 1);
 
   // The virtual mouse keeps its buttons in an order of its own.
-  EXPECT_EQ(rig.device.KeySlotMap(), (std::vector<uint8_t>{1, 3, 0, 5, 4, 8, 9, 7, 12, 14, 11}));
+  EXPECT_EQ(rig.device.Keys().SlotMap(),
+            (std::vector<uint8_t>{1, 3, 0, 5, 4, 8, 9, 7, 12, 14, 11}));
   EXPECT_EQ(rig.device.Scale(), (SensitivityScale{0x3325, 100, 55, 200}));
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(rig.view.Range("DPI_slider_" + std::to_string(i)), std::make_pair(0, 55));
@@ -91,14 +92,14 @@ TEST(MouseRead, TheFirstSlotHoldingAButtonsFactoryAssignmentIsItsSlot) {
   ASSERT_TRUE(rig.bus.WriteMemory(Product::Mouse, Block::KeyTable, 0, table));
 
   EXPECT_EQ(rig.device.ReadDeviceState(), 1);
-  EXPECT_EQ(rig.device.KeySlotMap()[0], 2);
-  EXPECT_EQ(rig.device.KeySlotMap()[3], kNoSlotMouse) << "forward's default is gone";
+  EXPECT_EQ(rig.device.Keys().SlotMap()[0], 2);
+  EXPECT_EQ(rig.device.Keys().SlotMap()[3], kNoSlotMouse) << "forward's default is gone";
 }
 
 TEST(MouseRead, NoUsableLinkReadsNothing) {
   MouseRig rig;
   EXPECT_EQ(rig.device.ReadDeviceState(), 0);
-  EXPECT_FALSE(rig.device.KeyTableKnown());
+  EXPECT_FALSE(rig.device.Keys().Known());
 
   rig.AttachReceiver();
   rig.bus.SetDeviceReachable(Attachment::MouseReceiver, false);
@@ -120,7 +121,7 @@ class MouseKeys : public ::testing::Test {
     ASSERT_TRUE(rig_.device.StoreKeyAssignment(button, a).accepted);
   }
   std::vector<uint8_t> SlotOfButton(int button) const {
-    return Slot(rig_.Memory(Block::KeyTable), rig_.device.KeySlotMap()[button]);
+    return Slot(rig_.Memory(Block::KeyTable), rig_.device.Keys().SlotMap()[button]);
   }
 
   MouseRig rig_;
@@ -224,7 +225,7 @@ TEST(MouseKeyTable, ATableNeverReadFromTheMouseIsReadBeforeItIsWrittenOver) {
   rig.AttachWired();
   const std::vector<uint8_t> before = rig.Memory(Block::KeyTable);
   ASSERT_EQ(rig.device.LoadProfile(), 1);
-  ASSERT_FALSE(rig.device.KeyTableKnown());
+  ASSERT_FALSE(rig.device.Keys().Known());
   EXPECT_EQ(rig.device.WriteKeyTableFromProfile(0), 1);
   EXPECT_EQ(rig.Memory(Block::KeyTable), before)
       << "the factory key list on the factory table: nothing changes, no slot is wiped";
@@ -547,7 +548,7 @@ TEST(MouseWholeProfile, FactorySettingsReplaceTheProfileAndReachTheMouse) {
             (std::vector<uint8_t>{0x03, 0x01, 0x09, 0x02, 0x01, 0x06, 0x02}));
   EXPECT_EQ(rig.ProfileSection()["ReportStages"]["StageActive"].asInt(), 0);
   EXPECT_EQ(rig.Memory(Block::Config)[MouseBlockByte::kReportRate], 0);
-  EXPECT_EQ(Slot(rig.Memory(Block::KeyTable), rig.device.KeySlotMap()[1]),
+  EXPECT_EQ(Slot(rig.Memory(Block::KeyTable), rig.device.Keys().SlotMap()[1]),
             Bytes(MouseButtonDefaults[1]));
 }
 

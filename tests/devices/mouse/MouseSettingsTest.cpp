@@ -230,7 +230,7 @@ TEST_F(MouseSettings, ThePictureShowsTheWaveInItsGroupsOnBothViewsAndTheLogo) {
   EXPECT_EQ(rig_.view.PaintedControl("logo"), leds[14]);
 
   rig_.device.SetLightEnabled(0);
-  rig_.device.StepOff(light);
+  rig_.device.Lighting().StepOff();
   rig_.device.ShowLights();
   EXPECT_EQ(rig_.view.Painted("light_"), leds) << "the switched-off picture is not painted";
 }
@@ -243,7 +243,7 @@ class MouseLightingThread : public MouseSettings {
     rig_.device.StopLightingThread();
   }
   void Use(const LightInfoRecord& light) {
-        rig_.device.SetLightInfo(light);
+    rig_.device.SetLightInfo(light);
     rig_.device.ApplyProfileToModel();
   }
   std::vector<uint8_t> Brightness() const {

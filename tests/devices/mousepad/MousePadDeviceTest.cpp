@@ -25,7 +25,6 @@ class PadUnderTest : public CTarvelMousePadDevice {
   using CTarvelLightBlockDevice::LightingInterval;
   using CTarvelLightBlockDevice::LightingStep;
   using CTarvelMousePadDevice::CTarvelMousePadDevice;
-  using CTarvelUSBDevice::DeviceInfo;
 };
 
 // The factory lighting of the mouse pad (DefaultData/MousePad.Json).
@@ -110,7 +109,7 @@ TEST_F(MousePad, ReadAllOnAnOpenChannelReadsTheDeviceInformationInOneSession) {
             (std::vector<uint8_t>{CommandCode::BeginConfig, CommandCode::ReadDeviceInfo,
                                   CommandCode::EndConfig}));
   const std::vector<uint8_t> info = bus_.ReadMemory(Product::MousePad, sim::Block::DeviceInfo);
-  EXPECT_TRUE(std::equal(info.begin(), info.end(), pad_.DeviceInfo().begin()));
+  EXPECT_TRUE(std::equal(info.begin(), info.end(), pad_.Keys().DeviceInfo().begin()));
   EXPECT_EQ(view_.ShownLightRecord(), FactoryLight());
 }
 
@@ -284,8 +283,8 @@ TEST_F(MousePad, AProfileNeverLoadedIsNotSavedOverAndALightRecordLoadsItFirst) {
 TEST_F(MousePad, ShowLightsPaintsThePictureAndSendsNothingToThePad) {
   Attach();
   bus_.ClearFrameLog();
-  pad_.SetLedColour(0, LedColour{1, 2, 3, 4});
-  pad_.SetLedColour(14, LedColour{255, 255, 255, 255});
+  pad_.Lighting().SetLedColour(0, LedColour{1, 2, 3, 4});
+  pad_.Lighting().SetLedColour(14, LedColour{255, 255, 255, 255});
   pad_.ShowLights();
   const std::vector<LedColour> painted = view_.Painted("light_");
   ASSERT_EQ(painted.size(), 15u);
@@ -300,7 +299,7 @@ TEST_F(MousePad, ThePreviewRunsTheImagesModeAtItsPaceOrTheSelectedLightEffectFil
     LightInfoRecord light = UserLight();
     light.SelectItem = effect;
     light.Speed = speed;
-        pad_.SetLightInfo(light);
+    pad_.SetLightInfo(light);
     pad_.ApplyProfileToModel();
   };
   struct Case {
