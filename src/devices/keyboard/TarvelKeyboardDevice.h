@@ -25,8 +25,8 @@
 //                                 ApplyWholeProfile)
 //     a custom group's colours    StoreKeyColours(group, colours) (sent at once when the group
 //                                 is the one the custom effect shows)
-//   per-key colours: SetKeyColour (a key clicked on the light page), FillCustomColours (the
-//   light panel's "custom_bright_color_btn" / "custom_off_color_btn").
+//   per-key colours: SetKeyColour (a key clicked on the light page), FillCustomColours (every key
+//   of the custom effect lit, or every key off).
 //
 // Every store operation first makes sure the current profile file is loaded (a profile that was
 // never loaded is never saved over).
