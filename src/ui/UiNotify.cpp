@@ -79,7 +79,9 @@ void NotifyHub::Connect(QWidget* widget) {
   }
   if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
     // While dragged the slider reports live values; its settled value when let go, or at once
-    // for a click on the groove or a key press.
+    // for a click on the groove or a key press. The value must follow the handle for that: a
+    // slider that does not track would still hold its old value when it reports the release.
+    slider->setTracking(true);
     connect(slider, &QAbstractSlider::valueChanged, this, [slider, deliver] {
       deliver(slider->isSliderDown() ? "movevaluechanged" : "valuechanged");
     });

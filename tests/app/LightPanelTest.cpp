@@ -7,7 +7,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -177,6 +179,45 @@ TEST_F(LightPanelTest, ModeChangeReachesTheDeviceAndTheProfileFile) {
     EXPECT_EQ(ProfileSection("LightInfo")["SelectItem"].asInt(), c.mode);
     EXPECT_EQ(device_->CurrentLight().SelectItem, c.mode);
     EXPECT_EQ(Control<QComboBox>("light_combo_modeSelect")->currentIndex(), c.mode);
+  }
+}
+
+// A dragged brightness or speed slider shows its number live and reaches the device and the
+// profile once, when it is let go.
+TEST_F(LightPanelTest, DraggedSlidersShowTheirValueLiveAndAreSentOnceOnRelease) {
+  struct Case {
+    Attachment attachment;
+    const char* slider;
+    const char* label;
+    const char* key;   // in the profile's LightInfo
+    std::size_t byte;  // in the block
+    bool reversed;     // the block holds 4 - value
+  };
+  const Case cases[] = {
+      {Attachment::MouseWired, "deng_light_slider", "light_brightness_text", "Light",
+       KeyboardBlockByte::kLight, false},
+      {Attachment::KeyboardWired, "deng_speed_slider", "light_speed_text", "Speed",
+       KeyboardBlockByte::kSpeed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slider);
+    Start({c.attachment});
+    auto* slider = Control<QSlider>(c.slider);
+    ASSERT_NE(slider, nullptr);
+    const int target = slider->value() == 0 ? slider->maximum() : 0;
+    const uint32_t writesBefore = rig_->bus.Counters(product_).endConfig;
+    int lastSeen = slider->value();
+    test::DragSlider(slider, target, [&](int value) {
+      lastSeen = value;
+      EXPECT_EQ(Control<QLabel>(c.label)->text(), QString::number(value));
+      EXPECT_EQ(rig_->bus.Counters(product_).endConfig, writesBefore) << "sent while dragged";
+    });
+    EXPECT_EQ(lastSeen, target);
+    EXPECT_EQ(slider->value(), target) << "the handle went back when let go";
+    EXPECT_EQ(Control<QLabel>(c.label)->text(), QString::number(target));
+    EXPECT_EQ(rig_->bus.Counters(product_).endConfig, writesBefore + 1);
+    EXPECT_EQ(BlockByte(c.byte), c.reversed ? 4 - target : target);
+    EXPECT_EQ(ProfileSection("LightInfo")[c.key].asInt(), target);
   }
 }
 

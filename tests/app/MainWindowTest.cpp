@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QLineEdit>
+#include <QSlider>
 #include <QStackedWidget>
 #include <optional>
 #include <vector>
@@ -162,7 +163,7 @@ TEST_F(MainWindowTest, StageSliderStoresAndSendsTheStage) {
     return (MouseBlockByteNow(rig_, at) | (MouseBlockByteNow(rig_, at + 1) << 8)) ==
            mouse->DpiStages().at(2).StageDPIX;
   }));
-  EXPECT_EQ(mouse->DpiStages().at(2).StageDPIX, mouse->DpiStages().at(2).StageDPIX);
+  EXPECT_EQ(mouse->DpiStages().at(2).StageDPIX, after);
   // The profile file has it too, and the edit beside the slider shows it.
   const Json::Value profile =
       JsonFileStore().ReadJson(rig_.window->Devices().DeviceAt(kMouseItem)->ProfileFilePath());
@@ -193,6 +194,48 @@ TEST_F(MainWindowTest, TheLastEnabledStageCannotBeSwitchedOff) {
     EXPECT_EQ(MouseBlockByteNow(rig_, at), 0) << "stage " << i;
   }
   EXPECT_EQ(MouseBlockByteNow(rig_, MouseBlockByte::kStages + MouseBlockByte::kStageActive), 1);
+
+  // A switched-off stage greys out but its switch does not: it comes back with one click, and
+  // the first stage may be switched off again.
+  auto* slider = qobject_cast<QWidget*>(page->Find("DPI_slider_2"));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_FALSE(slider->isEnabled());
+  auto* third = qobject_cast<QAbstractButton*>(page->Find("DPI_enable_check_2"));
+  ASSERT_TRUE(third->isEnabled());
+  Click(third);
+  EXPECT_TRUE(third->isChecked());
+  EXPECT_TRUE(slider->isEnabled());
+  EXPECT_TRUE(first->isEnabled());
+  EXPECT_EQ(MouseBlockByteNow(rig_, MouseBlockByte::kStages + 2 * MouseBlockByte::kStageSize +
+                                        MouseBlockByte::kStageActive),
+            1);
+}
+
+// A dragged stage slider shows the sensitivity live and is stored and sent once, when let go.
+TEST_F(MainWindowTest, DraggedStageSliderShowsLiveAndIsSentOnceOnRelease) {
+  StartWith({Attachment::MouseWired}, 1);
+  WaitReadBack(kMouseItem);
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "system_Op_tab"));
+  auto* slider = rig_.PageControl<QSlider>(kMouseItem, "DPI_slider_2");
+  ASSERT_NE(slider, nullptr);
+  auto* mouse = static_cast<CTarvelMouseDevice*>(rig_.window->Devices().DeviceAt(kMouseItem));
+  auto* page = rig_.window->PageOf(kMouseItem);
+  const int target = (slider->value() + slider->maximum()) / 2;
+  ASSERT_NE(target, slider->value());
+  const uint32_t writesBefore = rig_.bus.Counters(Product::Mouse).endConfig;
+  test::DragSlider(slider, target, [&](int value) {
+    EXPECT_EQ(page->GetText("DPI_edit_2"), std::to_string(mouse->SensitivityForSlider(value)));
+    EXPECT_EQ(rig_.bus.Counters(Product::Mouse).endConfig, writesBefore) << "sent while dragged";
+  });
+  EXPECT_EQ(slider->value(), target) << "the handle went back when let go";
+  EXPECT_EQ(rig_.bus.Counters(Product::Mouse).endConfig, writesBefore + 1);
+  const std::size_t at =
+      MouseBlockByte::kStages + 2 * MouseBlockByte::kStageSize + MouseBlockByte::kStageDpiX;
+  EXPECT_EQ(MouseBlockByteNow(rig_, at) | (MouseBlockByteNow(rig_, at + 1) << 8), target);
+  const Json::Value profile = JsonFileStore().ReadJson(mouse->ProfileFilePath());
+  const Json::Value* stages = FindMember(profile, "DPIStages");
+  ASSERT_NE(stages, nullptr);
+  EXPECT_EQ((*stages)["StageDPIs"][2]["StageDPIX"].asInt(), target);
 }
 
 TEST_F(MainWindowTest, ReportRateIsSentAndFactoryResetTakesItBack) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <cstdlib>
 #include <functional>
@@ -26,6 +29,46 @@ inline void Click(QAbstractButton* button) {
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+// Drags a slider's handle as a user does: pressed on the handle, moved along the groove in a
+// few steps to where `value` lies, released there. `whileDown` runs after every step with the
+// slider's value then.
+inline void DragSlider(QSlider* slider, int value, const std::function<void(int)>& whileDown = {}) {
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(slider->isVisible()) << slider->objectName().toStdString();
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.upsideDown = slider->invertedAppearance() != (slider->orientation() == Qt::Vertical);
+  QStyle* style = slider->style();
+  const QRect handle =
+      style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const QRect groove =
+      style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+  const bool horizontal = slider->orientation() == Qt::Horizontal;
+  const int span =
+      (horizontal ? groove.width() - handle.width() : groove.height() - handle.height());
+  const int offset = QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value,
+                                                     span, option.upsideDown);
+  const QPoint grab = handle.center();
+  const QPoint target = horizontal ? QPoint(groove.x() + offset + handle.width() / 2, grab.y())
+                                   : QPoint(grab.x(), groove.y() + offset + handle.height() / 2);
+  QTest::mousePress(slider, Qt::LeftButton, {}, grab);
+  constexpr int kSteps = 6;
+  for (int i = 1; i <= kSteps; ++i) {
+    const QPoint at = grab + (target - grab) * i / kSteps;
+    QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(slider, &move);
+    ASSERT_TRUE(slider->isSliderDown());
+    if (whileDown) whileDown(slider->value());
+  }
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, target);
 }
 
 inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {

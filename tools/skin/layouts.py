@@ -68,7 +68,7 @@ def check(name, key, role="check", **kw):
 
 def slider(name, lo, hi, role="slider", page=1, ticks=False, **kw):
     props = {"orientation": ("enum", "Qt::Horizontal"), "minimum": lo, "maximum": hi,
-             "pageStep": page, "singleStep": 1, "tracking": False}
+             "pageStep": page, "singleStep": 1, "tracking": True}
     if ticks:
         props["tickPosition"] = ("enum", "QSlider::TicksBelow")
         props["tickInterval"] = 1
@@ -822,8 +822,9 @@ def page_root(name, column, outer):
 def mouse_settings():
     stages = []
     for i in range(5):
-        stages.append(container("DPI_layout_%d" % i, H(
-            check("DPI_enable_check_%d" % i, None, tip="dpi_enable_tip", role="check: stage on"),
+        # The stage's switch sits outside its row: a switched-off row greys out, its switch not.
+        stages.append(H(check("DPI_enable_check_%d" % i, None, tip="dpi_enable_tip", role="check: stage on"),
+                        container("DPI_layout_%d" % i, H(
             W("QRadioButton", "DPI_select_check_%d" % i, group="dpi_select_group", tip="dpi_select_tip",
               role="option: the active stage"),
             label("dpi_stage_%d_text" % (i + 1), style="muted", minsize=(52, 0)),
@@ -831,7 +832,8 @@ def mouse_settings():
             edit("DPI_edit_%d" % i, 5, True, width=64),
             swatch("DPI_color_option_%d" % i, ["#ffff0000", "#ff00ff00", "#ff0000ff", "#ffffff00", "#ffff00ff"][i],
                    size=(28, 24), role="button: stage colour (opens the colour picker)"),
-            spacing=8), role="container: one sensitivity stage"))
+            spacing=8), role="container: one sensitivity stage (greyed out while it is off)"),
+                        spacing=8))
     dpi_page = page(V(H(title("dpi_title_text"), hspace(), label("dpi_hint_text", style="muted")), *stages,
                       vspace(), spacing=8))
     rates = H(*[tab("polling_rate_option_%d" % i, k, "polling_group", role="option: report rate",
