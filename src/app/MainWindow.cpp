@@ -29,6 +29,7 @@
 #include "ui/ColourPicker.h"
 #include "ui/DevicePage.h"
 #include "ui/MessageBox.h"
+#include "ui/Scaling.h"
 #include "ui/controls/DeviceOption.h"
 #include "ui/controls/MpDevicePower.h"
 #include "ui/controls/SelectPanel.h"
@@ -138,7 +139,8 @@ bool CMainWnd::Initialise() {
   // The theme names its pictures "skin:<path>".
   QDir::setSearchPaths(QStringLiteral("skin"), {ui::SkinFolder()});
   QFile qss(ui::SkinFolder() + QStringLiteral("theme.qss"));
-  if (qss.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(qss.readAll()));
+  if (qss.open(QIODevice::ReadOnly)) themeSheet_ = QString::fromUtf8(qss.readAll());
+  setStyleSheet(themeSheet_);
 
   const QPixmap icon = ui::SkinImage(QStringLiteral("common/app_icon.png"));
   setWindowIcon(QIcon(icon));
@@ -253,8 +255,9 @@ DeviceView* CMainWnd::MakePage(DeviceKind kind) {
     if (set.option) hub_->Attach(set.option);
     if (set.power) hub_->Attach(set.power);
   }
-  const double scale = dpi_ / 96.0;
-  for (auto* panel : set.pageWidget->findChildren<ui::CSelectPanelUI*>()) panel->SetScale(scale);
+  for (QWidget* part : {set.pageWidget.data(), set.option.data(), set.power.data()}) {
+    ui::ApplyScale(part, dpi_ / 96.0);
+  }
   ui::DevicePage* page = set.page;
   pages_[item] = set;
   return page;
@@ -426,7 +429,9 @@ void CMainWnd::ApplyScreenDpi() {
   const double scale = dpi_ / 96.0;
   setFixedSize(static_cast<int>(kBaseWidth * scale), static_cast<int>(kBaseHeight * scale));
   ApplyFonts();
-  for (auto* panel : findChildren<ui::CSelectPanelUI*>()) panel->SetScale(scale);
+  const QString sheet = ui::ScaledStyleSheet(themeSheet_, scale);
+  if (sheet != styleSheet()) setStyleSheet(sheet);
+  ui::ApplyScale(root_, scale);
   if (screen != nullptr) {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));

@@ -206,6 +206,7 @@ class CMainWnd : public QWidget, public ui::PanelHost {
 
   QSize screenSize_;
   int dpi_ = 96;
+  QString themeSheet_;  // the skin's style sheet as written (scaled when shown)
   int languageIndex_ = -1;
   int lightControl_ = 1;
   bool activated_ = false;  // the window is the active one

@@ -16,6 +16,7 @@
 #include "profiles/JsonFileStore.h"
 #include "profiles/ProfileFiles.h"
 #include "ui/Language.h"
+#include "ui/Scaling.h"
 #include "ui/Skin.h"
 #include "ui/UiNotify.h"
 #include "ui/controls/ColorPalette.h"
@@ -212,6 +213,7 @@ void CColorSelectWnd::SetDpi(int dpi) {
     dpi = kBaseDpi;
   }
   dpi_ = dpi;
+  ApplyScale(this, dpi_ / static_cast<double>(kBaseDpi));
   resize(kBaseWidth * dpi_ / kBaseDpi, kBaseHeight * dpi_ / kBaseDpi);
 }
 

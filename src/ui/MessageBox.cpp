@@ -10,6 +10,7 @@
 
 #include "platform/Diagnostics.h"
 #include "ui/Language.h"
+#include "ui/Scaling.h"
 #include "ui/Skin.h"
 
 namespace skarvel::ui {
@@ -83,8 +84,8 @@ CMsgWnd::CMsgWnd(QWidget* owner, const QString& title, const QString& text, int 
   Connect("restorebtn", [this] { showNormal(); });
   if (auto* confirm = FindControlAs<QPushButton>(this, u"confirm_btn")) confirm->setDefault(true);
 
+  ApplyScale(this, dpi_ / static_cast<double>(kDefaultDpi));
   adjustSize();
-  resize(size() * (dpi_ / static_cast<double>(kDefaultDpi)));
 }
 
 void CMsgWnd::Connect(const char* name, const std::function<void()>& action) {

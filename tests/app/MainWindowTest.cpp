@@ -7,9 +7,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QFontInfo>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStackedWidget>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -357,13 +360,36 @@ TEST_F(MainWindowTest, ScreenSizeChoosesTheScale) {
     QSize screen;
     int dpi;
   };
+  // Everything grows by the same factor: a control's size, the spacing around it, its text.
+  struct Look {
+    int button = 0;
+    int spacing = 0;
+    double points = 0;
+  };
+  std::optional<Look> base;
   for (const Case& c :
-       {Case{QSize(1920, 1080), 144}, Case{QSize(1366, 768), 96}, Case{QSize(1501, 960), 96}}) {
+       {Case{QSize(1366, 768), 96}, Case{QSize(1920, 1080), 144}, Case{QSize(1501, 960), 96}}) {
+    SCOPED_TRACE(c.screen.width());
     WindowRig rig(c.screen);
+    rig.bus.Plug(Attachment::MouseWired);
     ASSERT_TRUE(rig.Start());
+    // Shown twice on the same screen: scaling again does not drift.
     rig.window->ApplyScreenDpi();
-    EXPECT_EQ(rig.window->Dpi(), c.dpi) << c.screen.width() << "x" << c.screen.height();
+    rig.window->ApplyScreenDpi();
+    EXPECT_EQ(rig.window->Dpi(), c.dpi);
     EXPECT_EQ(rig.window->width(), 1000 * c.dpi / 96);
+    auto* button = rig.Control("device_select_prev");
+    auto* edit = rig.PageControl(kMouseItem, "DPI_edit_2");
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit->parentWidget()->layout(), nullptr);
+    const Look look{button->minimumWidth(), edit->parentWidget()->layout()->spacing(),
+                    QFontInfo(edit->font()).pointSizeF()};
+    if (!base) base = look;
+    const double factor = c.dpi / 96.0;
+    EXPECT_EQ(look.button, std::lround(base->button * factor));
+    EXPECT_EQ(look.spacing, std::lround(base->spacing * factor));
+    EXPECT_NEAR(look.points, base->points * factor, 0.5);
   }
 }
 

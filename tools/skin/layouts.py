@@ -229,8 +229,9 @@ def message_box():
     # The message text sits in its own margins; the title row spans the window.
     root.layout.items[1] = container("_message_body", V(root.layout.items[1], margins=(16, 0, 0, 0)))
     root.layout.items[2].margins = (16, 0, 0, 0)
+    # A message waits for an answer: it can be closed, not minimised or maximised.
     for w in root.layout.items[0].items[2:]:
-        if w.name == "maxbtn":
+        if w.name in ("maxbtn", "minbtn"):
             w.hidden = True
     return UiFile("XML/msg.ui", root)
 
