@@ -71,6 +71,13 @@ int ReadLanguageIndex(const std::string& languageConfigPath, std::string_view sy
       }
     }
     if (sameLanguage >= 0) return sameLanguage;
+    // A desktop in a language the list lacks, or in none at all (the C and POSIX locales of a
+    // bare session): English, which more people read than the list's first language.
+    for (Json::ArrayIndex i = 0; i < count; ++i) {
+      const std::string name =
+          json::AsString(json::Member(json::Element(list, i), "Language_name"));
+      if (name.substr(0, name.find('_')) == "en") return static_cast<int>(i);
+    }
   }
   return 0;
 }

@@ -19,6 +19,10 @@
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QTranslator>
 #include "app/FontResource.h"
 #include "app/LanguageSettings.h"
 #include "devices/catalogue/Catalogue.h"
@@ -609,15 +613,29 @@ QString DialogFilter(const QString& filterName, const QString& pattern) {
   patterns.replace(';', ' ');
   return filterName + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
 }
+
+// A name saved without an extension gets the filter's first one ("*.json;" gives ".json"), so that
+// the file shows when it is looked for with the same filter.
+QString WithExtension(const QString& path, const QString& pattern) {
+  if (!QFileInfo(path).suffix().isEmpty()) return path;
+  static const QRegularExpression first(QStringLiteral("^\\s*\\*(\\.[A-Za-z0-9]+)"));
+  const QRegularExpressionMatch m = first.match(pattern);
+  return m.hasMatch() ? path + m.captured(1) : path;
+}
 }  // namespace
 
 std::optional<QString> CMainWnd::AskPath(bool save, const QString& filterName,
                                          const QString& pattern) {
   const QString filter = DialogFilter(filterName, pattern);
-  if (fileAsker_) return fileAsker_(save, filter);
-  const QString path = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                            : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
-  if (path.isEmpty()) return std::nullopt;
+  std::optional<QString> path;
+  if (fileAsker_) {
+    path = fileAsker_(save, filter);
+  } else {
+    path = save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
+                : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+  }
+  if (!path || path->isEmpty()) return std::nullopt;
+  if (save) return WithExtension(*path, pattern);
   return path;
 }
 
@@ -666,10 +684,29 @@ void CMainWnd::ApplyLanguage(int index) {
   }
   languageIndex_ = entry->index;
   language_.Load(entry->file);
+  InstallQtTexts(entry->name);
   StoreLanguageId(entry->id);
   language_.Translate(this);
   if (aboutWindow_) aboutWindow_->Retranslate();
   update();
+}
+
+// Qt's own dialogs (open and save a file) speak the chosen language: Qt's translation of it,
+// when the desktop has one (qt6-translations-l10n); Qt's English otherwise.
+void CMainWnd::InstallQtTexts(const std::string& languageName) {
+  if (qtTexts_) {
+    QCoreApplication::removeTranslator(qtTexts_.get());
+    qtTexts_.reset();
+  }
+  static const QRegularExpression plainName(QStringLiteral("^[A-Za-z]{2,3}(_[A-Za-z]{2})?$"));
+  const QString name = QString::fromStdString(languageName);
+  if (!plainName.match(name).hasMatch()) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (translator->load(QStringLiteral("qtbase_") + name,
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator.get());
+    qtTexts_ = std::move(translator);
+  }
 }
 
 // ---- power, activation, end ----

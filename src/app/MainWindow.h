@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -142,6 +143,7 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void InstallQtTexts(const std::string& languageName);
   struct PageSet {
     ui::DevicePage* page = nullptr;
     QPointer<QWidget> pageWidget;
@@ -206,7 +208,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
 
   QSize screenSize_;
   int dpi_ = 96;
-  QString themeSheet_;  // the skin's style sheet as written (scaled when shown)
+  std::unique_ptr<QTranslator> qtTexts_;  // Qt's own texts in the chosen language
+  QString themeSheet_;                    // the skin's style sheet as written (scaled when shown)
   int languageIndex_ = -1;
   int lightControl_ = 1;
   bool activated_ = false;  // the window is the active one

@@ -136,6 +136,7 @@ TEST(LanguageSettingsTest, AFirstStartWithoutTheDefaultIdSpeaksTheDesktopsLangua
   const std::string list520 =
       R"({"Language":[{"Language_ID":2052,"Language_name":"zh_CN"},)"
       R"({"Language_ID":520,"Language_name":"en_US"},{"Language_ID":1,"Language_name":"de_DE"}]})";
+  const std::string chineseOnly = R"({"Language":[{"Language_ID":2052,"Language_name":"zh_CN"}]})";
   struct Case {
     const char* what;
     std::optional<std::string> settings;
@@ -147,7 +148,10 @@ TEST(LanguageSettingsTest, AFirstStartWithoutTheDefaultIdSpeaksTheDesktopsLangua
       {"exact name", std::nullopt, &list, "en_US", 1},
       {"same language", std::nullopt, &list, "en_GB", 1},
       {"Chinese desktop", std::nullopt, &list, "zh_CN", 0},
-      {"a language the list lacks: the first", std::nullopt, &list, "fr_FR", 0},
+      {"a language the list lacks: English", std::nullopt, &list, "fr_FR", 1},
+      {"the C locale of a bare session: English", std::nullopt, &list, "C", 1},
+      {"the POSIX locale: English", std::nullopt, &list, "POSIX", 1},
+      {"no English in the list: the first", std::nullopt, &chineseOnly, "C", 0},
       {"a stored choice wins", R"({"LANGUAGE":2052})", &list, "en_US", 0},
       {"the default id wins", std::nullopt, &list520, "de_DE", 1},
   };

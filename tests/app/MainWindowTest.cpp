@@ -7,11 +7,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QComboBox>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -403,6 +406,14 @@ TEST_F(MainWindowTest, LanguageChangeTranslatesAgainAndIsRemembered) {
   const QString chinese = ok->text();
   EXPECT_NE(english, chinese);
   EXPECT_FALSE(english.isEmpty());
+  // Qt's own dialogs follow: the file dialog's texts are Chinese now, English again after.
+  const auto fileNameLabel = [] {
+    return QCoreApplication::translate("QFileDialog", "File &name:");
+  };
+  EXPECT_NE(fileNameLabel(), QStringLiteral("File &name:"));
+  rig_.window->ApplyLanguage(1);
+  EXPECT_EQ(fileNameLabel(), QStringLiteral("File &name:"));
+  rig_.window->ApplyLanguage(0);
   const Json::Value settings =
       JsonFileStore().ReadJson(rig_.home.dir().str() + "/config/Skarvel QX400-RGB/settings.json");
   // The settings file keeps the language's id (2052 for Simplified Chinese).
@@ -500,6 +511,50 @@ TEST(EventRoutingTest, IndexedNamesSplitAtTheLastUnderscore) {
     if (!s) continue;
     EXPECT_EQ(s->prefix, QString::fromLatin1(c.prefix)) << c.name;
     EXPECT_EQ(s->number, c.number) << c.name;
+  }
+}
+
+// No text a person can see (a label, a button, a field's hint, a list's items, a tooltip) on
+// any page or tab of any device shows a language key instead of its text, in either language.
+TEST_F(MainWindowTest, NoVisibleTextIsALanguageKey) {
+  rig_.bus.PlugAll();
+  ASSERT_TRUE(rig_.Start());
+  ASSERT_TRUE(WaitFor([&] { return rig_.window->Devices().CountVisibleOptions().second == 4; }));
+  const auto rawKeys = [&] {
+    std::vector<std::string> found;
+    const ui::Language& texts = rig_.window->Texts();
+    const auto check = [&](const QWidget* w, const QString& text) {
+      if (!text.isEmpty() && texts.Has(text)) {
+        found.push_back(w->objectName().toStdString() + ": " + text.toStdString());
+      }
+    };
+    for (const QWidget* w : rig_.window->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      check(w, w->toolTip());
+      if (auto* label = qobject_cast<const QLabel*>(w)) check(w, label->text());
+      if (auto* button = qobject_cast<const QAbstractButton*>(w)) check(w, button->text());
+      if (auto* edit = qobject_cast<const QLineEdit*>(w)) check(w, edit->placeholderText());
+      if (auto* edit = qobject_cast<const QTextEdit*>(w)) check(w, edit->placeholderText());
+      if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+        for (int i = 0; i < combo->count(); ++i) check(w, combo->itemText(i));
+      }
+    }
+    return found;
+  };
+  const char* tabs[] = {"deng_Op_tab",   "key_Op_tab",        "macro_Op_tab", "system_Op_tab",
+                        "cursor_Op_tab", "6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"};
+  for (int language : {0, 1}) {
+    rig_.window->ApplyLanguage(language);
+    for (int item = 0; item < rig_.window->Devices().ItemCount(); ++item) {
+      rig_.window->Devices().ShowDeviceOption(item, true, true);
+      for (const char* tab : tabs) {
+        auto* button = rig_.PageControl<QAbstractButton>(item, tab);
+        if (button == nullptr || button->isHidden()) continue;
+        button->click();
+        EXPECT_EQ(rawKeys(), std::vector<std::string>{})
+            << "language " << language << ", device " << item << ", " << tab;
+      }
+    }
   }
 }
 

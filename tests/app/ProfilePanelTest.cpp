@@ -335,6 +335,14 @@ TEST_F(ProfilePanelTest, ExportWritesTheSelectedProfileWhereTheUserChose) {
   Press("device_export_btn");
   EXPECT_EQ(store_.ReadJson(target), store_.ReadJson(list_->CurrentProfilePath()));
   EXPECT_EQ(store_.ReadJson(target)["profilename"].asString(), "two");
+
+  // A name given without an extension gets the one the import looks for.
+  const std::string bare = (rig_.home.dir() / "bare").string();
+  rig_.window->SetFileAsker(
+      [&](bool, const QString&) -> std::optional<QString> { return QString::fromStdString(bare); });
+  Press("device_export_btn");
+  EXPECT_FALSE(std::filesystem::exists(bare));
+  EXPECT_EQ(store_.ReadJson(bare + ".json")["profilename"].asString(), "two");
 }
 
 // ---- what reaches the device ----

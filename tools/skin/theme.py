@@ -266,6 +266,7 @@ QComboBox {
     border: 1px solid @LINE;
     border-radius: 6px;
     padding: 4px 28px 4px 10px;
+    combobox-popup: 0; /* the list opens below the box, not over it */
 }
 QComboBox:hover { border-color: #3a414b; }
 QComboBox:focus, QComboBox:on { border-color: @ACCENT; }
@@ -318,6 +319,21 @@ QProgressBar[skinstyle="battery"] {
 QProgressBar[skinstyle="battery"]::chunk { background-color: #1a1d22; border-radius: 0px; }
 
 QStackedWidget { background: transparent; }
+
+/* ---- the desktop's dialogs drawn by Qt (open and save a file) */
+
+QDialog { background-color: @BG; }
+QFileDialog QAbstractItemView {
+    background-color: #16181c;
+    border: 1px solid @LINE;
+    selection-background-color: rgba(0, 194, 255, 60);
+    selection-color: @TEXT;
+}
+QHeaderView::section { background-color: @RAISED; color: @TEXT; border: none; padding: 4px 6px; }
+QFileDialog QToolButton { background-color: @RAISED; border: 1px solid @LINE; border-radius: 4px; padding: 2px; }
+QMenu { background-color: @PANEL; border: 1px solid @LINE; padding: 4px; }
+QMenu::item { padding: 4px 16px; }
+QMenu::item:selected { background-color: rgba(0, 194, 255, 60); }
 """
 
 
