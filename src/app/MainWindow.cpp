@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTranslator>
 #include "app/FontResource.h"
 #include "app/LanguageSettings.h"
@@ -162,6 +163,11 @@ bool CMainWnd::Initialise() {
     tray_->show();
   }
   root_->installEventFilter(this);
+  // Closing the window keeps the program running (in the tray, or minimised without one):
+  // Ctrl+Q ends it from any of its windows, as the tray menu's "exit" does.
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  quit->setContext(Qt::ApplicationShortcut);
+  connect(quit, &QShortcut::activated, this, [this] { MenuCommand(QStringLiteral("exit")); });
   // A new screen size or another screen: the window takes the scale that suits it.
   if (QScreen* primary = QGuiApplication::primaryScreen()) {
     connect(primary, &QScreen::geometryChanged, this, [this] { OnScreenChanged(); });

@@ -97,6 +97,7 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   // Another program asks this one to drive the lighting (1) or to leave it (0).
   void OnLightControlRequest(int drive);
   void Shutdown();
+  bool ShutDown() const { return shutDown_; }
 
   // ---- PanelHost ----
   const ui::Language& Texts() const override { return language_; }

@@ -341,8 +341,22 @@ TEST_F(KeySetPanelTest, CancelShowsTheKeyAgainAndDefaultOnTheMouseWaitsForApply)
   Choose("keyset_media_combo", 3);
   const KeyAssignment media{0x30, 0xB6, 0x00};
   ASSERT_EQ(Held(2), media);
+  ASSERT_EQ(InProfile(2), media);
+  // Cancel before writing: the profile holds again what the device holds, and shows it.
   ClickButton("key_butt_keycancel");
   EXPECT_TRUE(ButtonsDisabled());
+  EXPECT_EQ(Held(2), factory);
+  EXPECT_EQ(InProfile(2), factory);
+  EXPECT_EQ(InTable(2), factory);
+  EXPECT_EQ(ShownPage(), 0);
+
+  // Applied and written, a cancel has nothing to take back.
+  ChooseFunction(7);
+  Choose("keyset_media_combo", 3);
+  ClickButton("key_butt_prosave");
+  ASSERT_EQ(InTable(2), media);
+  ClickButton("key_butt_keycancel");
+  EXPECT_EQ(InProfile(2), media);
   EXPECT_EQ(ShownPage(), 7);
 
   ClickButton("key_butt_keydefalut");

@@ -346,6 +346,13 @@ TEST_F(MainWindowTest, CloseButtonKeepsTheProgramAndASecondStartBringsItBack) {
   EXPECT_TRUE(rig_.window->Devices().IsConnected(kMouseItem));
   rig_.window->OnActivateRequest();
   ASSERT_TRUE(WaitFor([&] { return rig_.window->isVisible() && !rig_.window->isMinimized(); }));
+
+  // Ctrl+Q ends the program.
+  rig_.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(rig_.window.get()));
+  QTest::keyClick(rig_.window.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(rig_.window->ShutDown());
+  EXPECT_FALSE(rig_.window->isVisible());
 }
 
 TEST_F(MainWindowTest, DeviceMessagesWhileAsleepAreNotActedUpon) {
@@ -457,9 +464,11 @@ TEST_F(MainWindowTest, SynchronisationNeedsTwoVisibleDevices) {
   };
   ASSERT_NE(check(kMouseItem), nullptr);
   ASSERT_NE(check(kKeyboardItem), nullptr);
-  Click(check(kMouseItem));
-  Click(check(kKeyboardItem));
-  EXPECT_TRUE(check(kMouseItem)->isChecked());
+  // The checks are not shown (clicking one changes nothing); what the window keeps true is that
+  // a single device is never left marked.
+  EXPECT_TRUE(check(kMouseItem)->isHidden());
+  check(kMouseItem)->setChecked(true);
+  check(kKeyboardItem)->setChecked(true);
   rig_.bus.Unplug(Attachment::KeyboardWired);
   ASSERT_TRUE(WaitFor([&] { return !rig_.window->Devices().ItemVisible(kKeyboardItem); }));
   EXPECT_FALSE(check(kMouseItem)->isChecked());

@@ -376,6 +376,10 @@ TEST_F(PowerTest, MousePadShowsThePhoneOnItsCharger) {
     const std::array<uint8_t, 6> status{80, 2, 0, 0, 0, kind};
     power->ShowStatus(status.data(), status.size());
     QWidget* phone = FindControl(power, u"device_phone_type");
+    // No link or battery to show for a wired pad without one.
+    EXPECT_TRUE(FindControl(power, u"device_wuxian_logo")->isHidden());
+    EXPECT_TRUE(FindControl(power, u"device_Power_progress")->isHidden());
+    EXPECT_TRUE(FindControl(power, u"device_power_value")->isHidden());
     EXPECT_EQ(phone->property("toolTipKey").toString(), key);
     EXPECT_EQ(phone->toolTip(), language.Text(key));
     EXPECT_EQ(ControlImage(phone), QString("file='power/%1.png'").arg(key));

@@ -364,8 +364,11 @@ def device_option():
                           size=(92, 58), dyn={"iconimage": "common/device_ico/unknow_device_normal.png",
                                               "iconimage_selected": "common/device_ico/unknow_device_selected.png"},
                           props={"iconSize": ("size", 52, 52)})),
+                 # Clicking the check changes nothing (the same-mode button synchronises every
+                 # visible device), so a user is not shown it.
                  (0, 0, V(H(hspace(), check("synchro_device_select", None, tip="synchro_device_tip",
-                                            role="check: takes part in lighting synchronisation"),
+                                            role="check: takes part in lighting synchronisation (hidden)",
+                                            hidden=True),
                             margins=(0, 2, 4, 0)), vspace())),
                  (1, 0, label("", name="device_select_name", style="devicename", role="label: the device's name",
                               props={"alignment": ("set", "Qt::AlignCenter")})),
@@ -708,7 +711,8 @@ def voice_panel():
     custom = container("custom_eq_option_layout", V(
         bands,
         H(combo("custom_eq_name_combo", role="list (combo): saved equalisers, filled by the code"),
-          edit("custom_eq_name_edit", 32, placeholder="eq_name_placeholder"),
+          edit("custom_eq_name_edit", 32, placeholder="eq_name_placeholder",
+               props={"minimumSize": ("size", 200, 0)}),
           button("hs_EQ_btn_save", "save_text"), button("hs_EQ_btn_delete", "delete_text"), spacing=6),
         spacing=8), disabled=True)
     mic = card(V(

@@ -86,6 +86,10 @@ void CMpDevicePowerUI::ShowStatus(const uint8_t* status, std::size_t length) {
   }
 
   if (typeCode_ == kMousePad) {
+    // The pad is wired and has no battery: what it shows is the phone on its charger.
+    wirelessLogo_->setVisible(false);
+    progress_->setVisible(false);
+    value_->setVisible(false);
     const int kind = byte(5);
     const PhoneType& phone = kPhoneTypes[kind >= 1 && kind <= 3 ? kind : 0];
     SetToolTipKey(phoneType_, QString::fromLatin1(phone.key), language_);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSize>
 #include <QStackedWidget>
+#include <utility>
 
 #include "devices/TarvelUSBDevice.h"
 #include "ui/DevicePage.h"
@@ -463,6 +464,7 @@ bool CKeySetControlUI::HandleEvent(const UiEvent& e) {
     }
     SetButtonsEnabled(true);
   } else if (s == cancelButton_) {
+    RevertUnwritten();
     if (key_ >= 0) ShowCurrent();
     SetButtonsEnabled(false);
   } else if (s == writeButton_) {
@@ -476,9 +478,15 @@ bool CKeySetControlUI::HandleEvent(const UiEvent& e) {
 void CKeySetControlUI::Apply() {
   if (device_ == nullptr || key_ < 0) return;
   const KeyAssignment built = BuildAssignment().current;
+  const auto* held = DeviceKeys();
+  const std::optional<KeyAssignment> before =
+      held != nullptr && static_cast<std::size_t>(key_) < held->size()
+          ? std::optional((*held)[static_cast<std::size_t>(key_)].current)
+          : std::nullopt;
   // Set before the device answers: its key list refresh comes back here while it stores.
   deviceCurrent_ = built;
   const SettingResult result = keys_->StoreKeyAssignment(key_, built);
+  if (result.accepted && before) unwritten_.try_emplace(key_, *before);
   if (!result.accepted) {
     // The device kept the key's function (the mouse's last left button, a profile that cannot
     // be read): the panel shows what the key really does.
@@ -500,8 +508,19 @@ void CKeySetControlUI::WriteToDevice() {
     return;
   }
   if (result == -1) host_.ShowMessage(QStringLiteral("message_text_7"), 0);
+  unwritten_.clear();
   device_->RefreshPanels();
   SetButtonsEnabled(false);
+}
+
+void CKeySetControlUI::RevertUnwritten() {
+  const std::map<int, KeyAssignment> keys = std::exchange(unwritten_, {});
+  if (keys_ == nullptr) return;
+  for (const auto& [key, assignment] : keys) keys_->StoreKeyAssignment(key, assignment);
+  const auto* held = DeviceKeys();
+  if (key_ >= 0 && held != nullptr && static_cast<std::size_t>(key_) < held->size()) {
+    SetEntry(key_, (*held)[static_cast<std::size_t>(key_)]);
+  }
 }
 
 bool CKeySetControlUI::eventFilter(QObject* watched, QEvent* event) {

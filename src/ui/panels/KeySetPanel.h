@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,8 @@ class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPan
   void Apply();
   // The device's write of keys and macros, with its messages.
   void WriteToDevice();
+  // The profile given back what the device holds for the keys applied since the last write.
+  void RevertUnwritten();
   void OnKeyPressed(const QKeyEvent& event);
 
   const std::vector<KeyAssignmentEntry>* DeviceKeys() const;
@@ -120,6 +123,9 @@ class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPan
   KeyAssignmentEntry entry_;
   // The selected key's assignment as the device holds it (to notice changes made elsewhere).
   std::optional<KeyAssignment> deviceCurrent_;
+  // The keys applied since the last write, with what each held before: the profile has them,
+  // the device not yet. Cancel puts them back.
+  std::map<int, KeyAssignment> unwritten_;
   KeyPageState shown_;
   int shownPage_ = kPageNone;
   std::vector<std::string> macroNames_;
