@@ -1,5 +1,14 @@
-"""The skin's pictures, drawn with the rasteriser: device bodies, light masks, selector icons,
-power pictures, backgrounds, the application icon and the small interface icons."""
+"""The skin's pictures: device bodies, light masks, selector icons, power pictures, backgrounds,
+the application icon and the small interface icons.
+
+Pictures made of flat shapes are written as SVG (vector.py), so that the window draws them sharp
+at any scale; the program names them by their .png names and finds the .svg beside that name.
+Pictures that are shaded pixel by pixel or fade out softly (backgrounds, their thumbnails, the
+light masks, the multi-colour swatch) and the two icons of the style sheet are rasterised
+(raster.py) at 1x, 2x and 3x ("name.png", "name@2x.png", "name@3x.png"); the backgrounds and
+their thumbnails at 1x and 2x. Every drawing is made in the picture's own units, whichever way
+it is written.
+"""
 
 import math
 import os
@@ -7,6 +16,7 @@ import os
 import geometry as geo
 from raster import (Canvas, arc_points, circle, ellipse, hex_rgb, ring_sector, rounded_rect,
                     segment, smooth_closed)
+from vector import Drawing
 
 ACCENT = hex_rgb("00c2ff")
 TEXT = hex_rgb("e6e8eb")
@@ -19,17 +29,21 @@ KEYCAP = hex_rgb("2b3038")
 KEYCAP_TOP = hex_rgb("323842")
 
 
+class VerticalGradient:
+    """A colour running from `top` at height y0 to `bottom` at y1, held beyond them. Called
+    with (x, y) it gives the colour there (for the rasteriser); the SVG writer reads its
+    parameters."""
+
+    def __init__(self, top, bottom, y0, y1):
+        self.top, self.bottom, self.y0, self.y1 = top, bottom, y0, y1
+
+    def __call__(self, x, y):
+        t = min(1.0, max(0.0, (y - self.y0) / float(self.y1 - self.y0)))
+        return tuple(self.top[i] + (self.bottom[i] - self.top[i]) * t for i in range(3))
+
+
 def vgrad(top, bottom, y0, y1):
-    def f(x, y):
-        t = min(1.0, max(0.0, (y - y0) / float(y1 - y0)))
-        return tuple(top[i] + (bottom[i] - top[i]) * t for i in range(3))
-    return f
-
-
-def save(canvas, root, rel):
-    path = os.path.join(root, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    canvas.save(path)
+    return VerticalGradient(top, bottom, y0, y1)
 
 
 # ---------------------------------------------------------------- device bodies
@@ -37,7 +51,7 @@ def save(canvas, root, rel):
 
 def keyboard_body():
     keys, (w, h) = geo.keyboard_keys()
-    c = Canvas(w, h)
+    c = Drawing(w, h)
     c.fill(BODY_EDGE, rounded_rect(0, 0, w, h, 10))
     c.fill(vgrad(hex_rgb("262a31"), hex_rgb("1c1f24"), 0, h), rounded_rect(1.5, 1.5, w - 3, h - 3, 9))
     c.fill(BODY_DARK, rounded_rect(8, 8, w - 16, h - 16, 6))
@@ -50,7 +64,7 @@ def keyboard_body():
 
 def mouse_body():
     w, h = geo.MOUSE_SIZE
-    c = Canvas(w, h)
+    c = Drawing(w, h)
     outline = smooth_closed(geo.MOUSE_OUTLINE, 10)
     c.fill(BODY_EDGE, outline)
     inner = [(x + (120 - x) * 0.012, y + (190 - y) * 0.008) for x, y in outline]
@@ -86,7 +100,7 @@ def mouse_body():
 def mousepad_body():
     w, h = geo.PAD_SIZE
     x0, y0, pw, ph = geo.PAD_RECT
-    c = Canvas(w, h)
+    c = Drawing(w, h)
     c.fill(hex_rgb("0f1114"), rounded_rect(x0, y0, pw, ph, 14))
     c.fill(BODY_EDGE, rounded_rect(x0 + 2, y0 + 2, pw - 4, ph - 4, 12))
     c.fill(vgrad(hex_rgb("20242a"), hex_rgb("181b20"), y0, y0 + ph),
@@ -108,7 +122,7 @@ def mousepad_body():
 
 def headset_body():
     w, h = geo.HEADSET_SIZE
-    c = Canvas(w, h)
+    c = Drawing(w, h)
     lx, ly = geo.HS_CUP_LEFT
     rx, ry = geo.HS_CUP_RIGHT
     crx, cry = geo.HS_CUP_R
@@ -136,7 +150,7 @@ def headset_body():
 def gun(kind):
     """Side views of four guns for the recoil patterns."""
     w, h = 220, 96
-    c = Canvas(w, h)
+    c = Drawing(w, h)
     col = hex_rgb("5a6370")
     dark = hex_rgb("3c434d")
     if kind == 0:  # assault rifle
@@ -167,9 +181,9 @@ def gun(kind):
 # ---------------------------------------------------------------- light masks
 
 
-def soft_shape(w, h, radius, blur):
+def soft_shape(w, h, radius, blur, scale):
     """A white rounded shape whose edge fades out: the picture the key light tints."""
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     steps = 8
     for i in range(steps):
         inset = blur * (1.0 - (i + 1) / steps)
@@ -178,8 +192,8 @@ def soft_shape(w, h, radius, blur):
     return c
 
 
-def led_dot():
-    c = Canvas(32, 32)
+def led_dot(scale):
+    c = Canvas(32, 32, scale)
     for i in range(10):
         r = 15.5 - i * 1.3
         c.fill(WHITE, circle(16, 16, r), alpha=0.16 + 0.02 * i)
@@ -245,8 +259,8 @@ DEVICE_GLYPHS = {
 
 
 def device_icon(prefix, selected, synchro):
-    size = 112  # drawn at twice the shown size (56) so that 144 DPI stays sharp
-    c = Canvas(size, size)
+    size = 112  # the selector shows it at half this size (56)
+    c = Drawing(size, size)
     if selected:
         c.fill(hex_rgb("0b2a36"), rounded_rect(4, 4, size - 8, size - 8, 16))
         m = c.mask().add(rounded_rect(4, 4, size - 8, size - 8, 16)).cut(rounded_rect(7, 7, size - 14, size - 14, 13))
@@ -264,8 +278,9 @@ def device_icon(prefix, selected, synchro):
     return c
 
 
-def icon(draw, colour=TEXT, size=48):
-    c = Canvas(size, size)
+def icon(draw, colour=TEXT, size=48, scale=None):
+    """An icon of one colour: as SVG, or rasterised at `scale` pixels per unit when given."""
+    c = Drawing(size, size) if scale is None else Canvas(size, size, scale)
     m = c.mask()
     draw(m, size / 48.0)
     c.paint(m, colour)
@@ -497,11 +512,11 @@ ICONS = {
 # ---------------------------------------------------------------- backgrounds and branding
 
 
-def background(seed):
+def background(seed, scale):
     """The main window's backdrop: near black with a soft glow of the accent and faint
     diagonal lines. `seed` picks one of the preset variants."""
     w, h = 1000, 640
-    c = Canvas(w, h)
+    c = Canvas(w, h, scale)
     base = [hex_rgb("121417"), hex_rgb("14121a"), hex_rgb("101614"), hex_rgb("17130f")][seed]
     glow = [ACCENT, hex_rgb("9b5cff"), hex_rgb("2ee6a6"), hex_rgb("ff8a3d")][seed]
     gx, gy = [(860, 40), (120, 80), (900, 600), (500, -80)][seed]
@@ -519,7 +534,7 @@ def background(seed):
 
 def logo(size):
     """The product mark: a wing-like S in the accent colour over a dark rounded square."""
-    c = Canvas(size, size)
+    c = Drawing(size, size)
     s = size / 64.0
     c.fill(hex_rgb("1a1d22"), rounded_rect(0, 0, size, size, 14 * s))
     m = c.mask().add(rounded_rect(0, 0, size, size, 14 * s)).cut(rounded_rect(2 * s, 2 * s, size - 4 * s, size - 4 * s, 12 * s))
@@ -528,12 +543,12 @@ def logo(size):
     mark.add(ring_sector(32 * s, 24 * s, 13 * s, 7.5 * s, 150, 360))
     mark.add(ring_sector(32 * s, 40 * s, 13 * s, 7.5 * s, -30, 180))
     mark.add(segment(21 * s, 27 * s, 43 * s, 37 * s, 6 * s))
-    c.paint(mark, lambda x, y: (ACCENT[0], ACCENT[1] + (y / size) * 0.0, ACCENT[2]))
+    c.paint(mark, ACCENT)
     return c
 
 
 def no_device():
-    c = Canvas(240, 160)
+    c = Drawing(240, 160)
     m = c.mask()
     m.add(rounded_rect(40, 62, 64, 36, 10))
     m.add(segment(104, 72, 124, 72, 6))
@@ -553,9 +568,9 @@ def no_device():
     return c
 
 
-def rainbow():
+def rainbow(scale):
     """The multi-colour swatch shown while the seven-colour option is on."""
-    c = Canvas(64, 64)
+    c = Canvas(64, 64, scale)
 
     def shade(x, y):
         h = (x / 64.0) * 6.0
@@ -570,7 +585,7 @@ def rainbow():
 
 def surround_diagram():
     """Virtual 7.1: a listener in the middle of eight speakers."""
-    c = Canvas(360, 240)
+    c = Drawing(360, 240)
     m = c.mask()
     for r in (60, 95):
         m.add(ring_sector(180, 120, r + 1, r - 1, 0, 360))
@@ -586,41 +601,83 @@ def surround_diagram():
     return c
 
 
+RASTER_SCALES = (1, 2, 3)
+# The backgrounds are large and shaded pixel by pixel: a 3x copy of each would take most of
+# the generation time for a soft picture that loses little when it is enlarged.
+BACKDROP_SCALES = (1, 2)
+
+
+def save(picture, root, rel):
+    """Writes a picture, and removes the same picture written the other way (a vector picture
+    that was a bitmap, or the other way round), so that the skin holds one of them."""
+    path = os.path.join(root, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    picture.save(path)
+    stem = path[:-4]
+    if rel.endswith(".svg"):
+        stale = [stem + ".png"] + ["%s@%dx.png" % (stem, k) for k in RASTER_SCALES[1:]]
+    elif "@" not in os.path.basename(rel):
+        stale = [stem + ".svg"]
+    else:
+        stale = []
+    for old in stale:
+        if os.path.exists(old):
+            os.remove(old)
+
+
+def scaled_name(name, scale):
+    return name if scale == 1 else "%s@%dx.png" % (name[:-4], scale)
+
+
 def generate(root, written):
-    def out(canvas, rel):
+    """Writes every picture into the skin folder `root` and lists the files in `written`.
+    Pictures are named as the program names them ("x.png"); a vector picture is written as
+    "x.svg" beside that name, a bitmap as "x.png", "x@2x.png" and "x@3x.png"."""
+
+    def vector(drawing, name):
+        rel = name[:-4] + ".svg"
+        save(drawing, root, rel)
+        written.append(rel)
+
+    def bitmap(canvas, name):
+        rel = scaled_name(name, canvas.scale)
         save(canvas, root, rel)
         written.append(rel)
 
-    out(keyboard_body(), "device/keyboard_body.png")
-    out(mouse_body(), "device/mouse_body.png")
-    out(mousepad_body(), "device/mousepad_body.png")
-    out(headset_body(), "device/headset_body.png")
+    vector(keyboard_body(), "device/keyboard_body.png")
+    vector(mouse_body(), "device/mouse_body.png")
+    vector(mousepad_body(), "device/mousepad_body.png")
+    vector(headset_body(), "device/headset_body.png")
     for k in range(4):
-        out(gun(k), "shoot/gun_%d.png" % k)
-    out(soft_shape(64, 64, 8, 6), "light/key_glow.png")
-    out(led_dot(), "light/led_dot.png")
-    out(soft_shape(88, 88, 30, 10), "light/logo_glow.png")
+        vector(gun(k), "shoot/gun_%d.png" % k)
     for p in ("kb", "ms", "hard_mp", "soft_mp", "hd", "hub", "unknow"):
         for state, sel, syn in (("normal", 0, 0), ("selected", 1, 0), ("synchro_normal", 0, 1),
                                 ("synchro_selected", 1, 1)):
-            out(device_icon(p, sel, syn), "common/device_ico/%s_device_%s.png" % (p, state))
+            vector(device_icon(p, sel, syn), "common/device_ico/%s_device_%s.png" % (p, state))
     for name, draw in sorted(ICONS.items()):
-        out(icon(draw), "common/icons/%s.png" % name)
-    out(icon(_check, hex_rgb("0b1014"), 32), "common/icons/check_on.png")
-    out(icon(_chevron("down"), MUTED, 32), "common/icons/combo_arrow.png")
-    out(icon(_wireless, ACCENT), "common/wireless.png")
-    out(icon(_plug, hex_rgb("3ddc84")), "power/powered.png")
-    out(icon(_bolt, hex_rgb("ffd23d")), "power/powering.png")
-    out(icon(lambda m, s: (_bolt(m, s * 0.8), _wireless(m, s)), hex_rgb("ffd23d")), "power/wuxian_powering.png")
-    out(icon(_battery, TEXT), "power/power.png")
+        vector(icon(draw), "common/icons/%s.png" % name)
+    vector(icon(_wireless, ACCENT), "common/wireless.png")
+    vector(icon(_plug, hex_rgb("3ddc84")), "power/powered.png")
+    vector(icon(_bolt, hex_rgb("ffd23d")), "power/powering.png")
+    vector(icon(lambda m, s: (_bolt(m, s * 0.8), _wireless(m, s)), hex_rgb("ffd23d")), "power/wuxian_powering.png")
+    vector(icon(_battery, TEXT), "power/power.png")
     for kind in ("iphone", "samsung", "other", "no_device"):
-        out(icon(_phone(kind), TEXT if kind != "no_device" else MUTED), "power/Phone_type_%s.png" % kind)
-    for seed in range(4):
-        bg = background(seed)
-        out(bg, "common/background.png" if seed == 0 else "common/skin/background_%d.png" % seed)
-        out(bg.downscaled(10), "common/skin/thumb_%d.png" % seed)
-    out(logo(64), "common/logo.png")
-    out(logo(256), "common/app_icon.png")
-    out(no_device(), "common/no_device.png")
-    out(rainbow(), "common/base1.png")
-    out(surround_diagram(), "headset/surround71.png")
+        vector(icon(_phone(kind), TEXT if kind != "no_device" else MUTED), "power/Phone_type_%s.png" % kind)
+    vector(logo(64), "common/logo.png")
+    vector(logo(256), "common/app_icon.png")
+    vector(no_device(), "common/no_device.png")
+    vector(surround_diagram(), "headset/surround71.png")
+
+    for k in RASTER_SCALES:
+        # the style sheet's icons: Qt loads these by their own names, not the program's loader
+        bitmap(icon(_check, hex_rgb("0b1014"), 32, k), "common/icons/check_on.png")
+        bitmap(icon(_chevron("down"), MUTED, 32, k), "common/icons/combo_arrow.png")
+        bitmap(soft_shape(64, 64, 8, 6, k), "light/key_glow.png")
+        bitmap(led_dot(k), "light/led_dot.png")
+        bitmap(soft_shape(88, 88, 30, 10, k), "light/logo_glow.png")
+        bitmap(rainbow(k), "common/base1.png")
+    for k in BACKDROP_SCALES:
+        for seed in range(4):
+            bg = background(seed, k)
+            bitmap(bg, "common/background.png" if seed == 0 else "common/skin/background_%d.png" % seed)
+            bitmap(bg.downscaled(10), "common/skin/thumb_%d.png" % seed)

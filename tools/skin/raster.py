@@ -1,11 +1,14 @@
-"""A small anti-aliased rasteriser and PNG writer (standard library only).
+"""A small anti-aliased rasteriser and PNG writer (standard library only), and the outlines the
+skin's pictures are made of, whether they are rasterised here or written as SVG (vector.py).
 
 Shapes are polygons (curves are flattened into many short edges). Coverage is found by
 supersampling: each pixel row is cut into SUB scan lines, each scan line's spans are found
 exactly (even-odd rule, so an inner contour cuts a hole) and their horizontal ends are
-covered fractionally. Shapes are collected in a Mask (union or subtract) and composited
-onto a Canvas in a colour or a colour function, so overlapping parts of one shape never
-add up their alpha.
+covered fractionally. Shapes are collected in a Mask and composited onto a Canvas in a colour
+or a colour function, so overlapping parts of one shape never add up their alpha.
+
+A Canvas is drawn in picture units and holds `scale` pixels per unit, so that the same drawing
+gives the 1x, 2x and 3x versions of a picture.
 """
 
 import math
@@ -104,35 +107,29 @@ def smooth_closed(points, samples=12):
     return out
 
 
-def transform(points, scale=1.0, dx=0.0, dy=0.0, mirror_x=None):
-    out = []
-    for x, y in points:
-        if mirror_x is not None:
-            x = 2 * mirror_x - x
-        out.append((x * scale + dx, y * scale + dy))
-    return out
-
-
 # ---------------------------------------------------------------- coverage
 
 
 class Mask:
-    """Coverage (0..1) of a picture, built from filled outlines."""
+    """Coverage (0..1) of a picture's pixels, built from filled outlines given in picture
+    units (`scale` pixels each)."""
 
-    def __init__(self, width, height):
-        self.w, self.h = width, height
+    def __init__(self, width, height, scale=1):
+        self.w, self.h, self.scale = width, height, scale
         self.v = [0.0] * (width * height)
 
     def _coverage(self, contours):
         """Yields (row, {x: coverage}) for the even-odd fill of the contours."""
         edges = []
         ymin, ymax = float("inf"), float("-inf")
+        s = self.scale
         for c in contours:
             for i in range(len(c)):
                 x0, y0 = c[i]
                 x1, y1 = c[(i + 1) % len(c)]
                 if y0 == y1:
                     continue
+                x0, y0, x1, y1 = x0 * s, y0 * s, x1 * s, y1 * s
                 edges.append((x0, y0, x1, y1))
                 ymin, ymax = min(ymin, y0, y1), max(ymax, y0, y1)
         if not edges:
@@ -174,43 +171,33 @@ class Mask:
                     self.v[i] = c
         return self
 
-    def cut(self, *contours):
-        for row, acc in self._coverage(contours):
-            base = row * self.w
-            for x, c in acc.items():
-                self.v[base + x] *= 1.0 - min(1.0, c)
-        return self
-
-    def shrink_to(self, other):
-        """Keeps only what the other mask also covers (intersection)."""
-        self.v = [min(a, b) for a, b in zip(self.v, other.v)]
-        return self
-
 
 class Canvas:
-    """Straight-alpha RGBA pixels as floats."""
+    """Straight-alpha RGBA pixels as floats: a picture of width x height units at `scale`
+    pixels per unit."""
 
-    def __init__(self, width, height, fill=(0.0, 0.0, 0.0, 0.0)):
-        self.w, self.h = width, height
-        n = width * height
-        self.r = [fill[0]] * n
-        self.g = [fill[1]] * n
-        self.b = [fill[2]] * n
-        self.a = [fill[3]] * n
+    def __init__(self, width, height, scale=1):
+        self.scale = scale
+        self.w, self.h = width * scale, height * scale
+        n = self.w * self.h
+        self.r = [0.0] * n
+        self.g = [0.0] * n
+        self.b = [0.0] * n
+        self.a = [0.0] * n
 
     def mask(self):
-        return Mask(self.w, self.h)
+        return Mask(self.w, self.h, self.scale)
 
     def paint(self, mask, colour, alpha=1.0):
-        """Composites `colour` (an (r, g, b) tuple or a function (x, y) -> (r, g, b[, a]))
-        through the mask, source over."""
+        """Composites `colour` (an (r, g, b) tuple or a function (x, y) -> (r, g, b[, a]) of
+        picture units) through the mask, source over."""
         func = colour if callable(colour) else None
-        w = self.w
+        w, k = self.w, float(self.scale)
         for i, cov in enumerate(mask.v):
             if cov <= 0.0:
                 continue
             if func:
-                c = func(i % w + 0.5, i // w + 0.5)
+                c = func((i % w + 0.5) / k, (i // w + 0.5) / k)
                 sa = cov * alpha * (c[3] if len(c) > 3 else 1.0)
             else:
                 c = colour
@@ -219,37 +206,35 @@ class Canvas:
                 continue
             da = self.a[i]
             oa = sa + da * (1.0 - sa)
-            k = da * (1.0 - sa)
-            self.r[i] = (c[0] * sa + self.r[i] * k) / oa
-            self.g[i] = (c[1] * sa + self.g[i] * k) / oa
-            self.b[i] = (c[2] * sa + self.b[i] * k) / oa
+            f = da * (1.0 - sa)
+            self.r[i] = (c[0] * sa + self.r[i] * f) / oa
+            self.g[i] = (c[1] * sa + self.g[i] * f) / oa
+            self.b[i] = (c[2] * sa + self.b[i] * f) / oa
             self.a[i] = oa
 
     def fill(self, colour, *contours, alpha=1.0):
         self.paint(self.mask().add(*contours), colour, alpha)
 
     def shade(self, func):
-        """Sets every pixel from func(x, y) -> (r, g, b, a)."""
-        w = self.w
+        """Sets every pixel from func(x, y) -> (r, g, b, a), x and y in picture units."""
+        w, k = self.w, float(self.scale)
         for i in range(w * self.h):
-            c = func(i % w + 0.5, i // w + 0.5)
-            self.r[i], self.g[i], self.b[i], self.a[i] = c
+            self.r[i], self.g[i], self.b[i], self.a[i] = func((i % w + 0.5) / k, (i // w + 0.5) / k)
 
     def save(self, path):
+        alpha = [0 if v <= 0.0 else 255 if v >= 1.0 else int(v * 255.0 + 0.5) for v in self.a]
         out = bytearray(self.w * self.h * 4)
-
-        def q(v):
-            return 0 if v <= 0.0 else 255 if v >= 1.0 else int(v * 255.0 + 0.5)
-
-        for i in range(self.w * self.h):
-            a = q(self.a[i])
-            out[4 * i:4 * i + 4] = bytes((q(self.r[i]), q(self.g[i]), q(self.b[i]), a)) if a else b"\0\0\0\0"
+        out[3::4] = bytes(alpha)
+        for k, channel in enumerate((self.r, self.g, self.b)):
+            out[k::4] = bytes([0 if a == 0 or v <= 0.0 else 255 if v >= 1.0 else int(v * 255.0 + 0.5)
+                               for v, a in zip(channel, alpha)])
         write_png(path, self.w, self.h, out)
 
     def downscaled(self, factor):
-        """A box-filtered copy, `factor` times smaller (alpha-weighted)."""
+        """A box-filtered copy, `factor` times smaller (alpha-weighted), at the same scale."""
         w, h = self.w // factor, self.h // factor
         out = Canvas(w, h)
+        out.scale = self.scale
         n = factor * factor
         for y in range(h):
             for x in range(w):
