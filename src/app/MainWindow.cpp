@@ -147,14 +147,14 @@ bool CMainWnd::Initialise() {
   if (qss.open(QIODevice::ReadOnly)) themeSheet_ = QString::fromUtf8(qss.readAll());
   setStyleSheet(themeSheet_);
 
-  const QPixmap icon = ui::SkinImage(QStringLiteral("common/app_icon.png"));
-  setWindowIcon(QIcon(icon));
+  const QIcon icon = ui::SkinIcon(QStringLiteral("common/app_icon.png"));
+  setWindowIcon(icon);
   for (const char* name : {"closebtn", "maxbtn", "restorebtn", "minbtn", "skinbtn", "gamemodebtn",
                            "cloudbtn", "smarteyesbtn", "setbtn"}) {
     captionButtons_[QString::fromLatin1(name)] = Control(QString::fromLatin1(name));
   }
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
-    tray_ = new QSystemTrayIcon(QIcon(icon), this);
+    tray_ = new QSystemTrayIcon(icon, this);
     tray_->setToolTip(QString::fromUtf8(kTitle));
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
       if (r == QSystemTrayIcon::Trigger) ToggleFromTray();

@@ -12,9 +12,14 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/DataPaths.h"
 #include "platform/Diagnostics.h"
@@ -93,7 +98,58 @@ ImageDescription ParseImageDescription(const QString& description) {
   return d;
 }
 
-QPixmap SkinImage(const QString& name) {
+namespace {
+
+// Pictures drawn where a widget stretches them (labels, backgrounds) are made this many times
+// their size: sharp up to the large-screen scale on a double-density screen.
+constexpr int kSharpRatio = 3;
+
+// Only regular files: a FIFO or device named as a picture must not hang the window.
+bool IsPictureFile(const QString& path) {
+  return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool IsVector(const QString& path) {
+  return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+}
+
+// An SVG picture drawn at exactly `pixels`; null when it cannot be read.
+QPixmap RenderVector(const QString& path, QSize pixels) {
+  QSvgRenderer renderer(path);
+  if (!renderer.isValid()) return {};
+  if (pixels.isEmpty()) pixels = renderer.defaultSize();
+  if (pixels.isEmpty() || pixels.width() > 8192 || pixels.height() > 8192) return {};
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+  painter.end();
+  return QPixmap::fromImage(image);
+}
+
+// The raster picture with the most pixels up to `ratio` times its size ("a@2x.png", "a@3x.png"
+// beside "a.png"), and the ratio it has.
+std::pair<QString, int> RasterVariant(const QString& path, double ratio) {
+  const int dot = path.lastIndexOf('.');
+  for (int n = std::min(3, static_cast<int>(std::ceil(ratio - 0.01))); n >= 2; --n) {
+    const QString variant = path.left(dot) + QStringLiteral("@%1x").arg(n) + path.mid(dot);
+    if (dot > 0 && IsPictureFile(variant)) return {variant, n};
+  }
+  return {path, 1};
+}
+
+QPixmap Cached(const QString& key, const std::function<QPixmap()>& make) {
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = make();
+  if (!pixmap.isNull()) QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+}  // namespace
+
+QString SkinPicturePath(const QString& name) {
   if (name.isEmpty()) return {};
   QString path;
   if (QDir::isAbsolutePath(name)) {
@@ -102,13 +158,69 @@ QPixmap SkinImage(const QString& name) {
     if (name.split('/').contains(QStringLiteral(".."))) return {};
     path = SkinFolder() + name;
   }
-  QPixmap pixmap;
-  if (QPixmapCache::find(path, &pixmap)) return pixmap;
-  const QFileInfo info(path);
-  // Only regular files: a FIFO or device named as a picture must not hang the window.
-  if (!info.isFile()) return {};
-  if (pixmap.load(path)) QPixmapCache::insert(path, pixmap);
-  return pixmap;
+  // A picture drawn as SVG keeps the name of the PNG it replaces.
+  if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+    const QString vector = path.left(path.size() - 4) + QStringLiteral(".svg");
+    if (IsPictureFile(vector)) return vector;
+  }
+  return IsPictureFile(path) ? path : QString();
+}
+
+QPixmap SkinImage(const QString& name) {
+  const QString path = SkinPicturePath(name);
+  if (path.isEmpty()) return {};
+  return Cached(path, [&path] {
+    if (IsVector(path)) return RenderVector(path, QSize());
+    QPixmap pixmap;
+    pixmap.load(path);
+    return pixmap;
+  });
+}
+
+QPixmap SkinImageAt(const QString& name, QSize pixels) {
+  const QString path = SkinPicturePath(name);
+  if (path.isEmpty() || pixels.isEmpty()) return {};
+  const QString key = QStringLiteral("%1@%2x%3").arg(path).arg(pixels.width()).arg(pixels.height());
+  return Cached(key, [&] {
+    if (IsVector(path)) return RenderVector(path, pixels);
+    QPixmap natural;
+    if (!natural.load(path) || natural.isNull()) return QPixmap();
+    const double ratio = std::max(pixels.width() / double(natural.width()),
+                                  pixels.height() / double(natural.height()));
+    QPixmap source;
+    if (!source.load(RasterVariant(path, ratio).first)) source = natural;
+    // Qt reads "@2x" in a file name as a pixel ratio; these pixels are plain device pixels.
+    QPixmap scaled = source.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(1.0);
+    return scaled;
+  });
+}
+
+QPixmap SkinImageSharp(const QString& name) {
+  const QString path = SkinPicturePath(name);
+  if (path.isEmpty()) return {};
+  return Cached(path + QStringLiteral("@sharp"), [&path] {
+    QPixmap pixmap;
+    if (IsVector(path)) {
+      const QSize natural = QSvgRenderer(path).defaultSize();
+      pixmap = RenderVector(path, natural * kSharpRatio);
+      pixmap.setDevicePixelRatio(kSharpRatio);
+    } else {
+      const auto [file, ratio] = RasterVariant(path, kSharpRatio);
+      if (pixmap.load(file)) pixmap.setDevicePixelRatio(ratio);
+    }
+    return pixmap;
+  });
+}
+
+QIcon SkinIcon(const QString& name) {
+  const QString path = SkinPicturePath(name);
+  return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+void AddSkinIcon(QIcon& icon, const QString& name, QIcon::Mode mode, QIcon::State state) {
+  const QString path = SkinPicturePath(name);
+  if (!path.isEmpty()) icon.addFile(path, QSize(), mode, state);
 }
 
 QWidget* FindControl(const QWidget* root, QStringView name) {
@@ -196,7 +308,7 @@ void SetBackgroundPicture(QWidget* widget, const QString& picture) {
     widget->update();
     return;
   }
-  const QPixmap pixmap = SkinImage(picture);
+  const QPixmap pixmap = SkinImageSharp(picture);
   if (pixmap.isNull()) return;  // a picture that cannot be loaded leaves the background as it was
   widget->setAttribute(Qt::WA_StyledBackground, false);
   widget->installEventFilter(new BackgroundPainter(widget, pixmap));
@@ -211,14 +323,14 @@ void ApplySkinPictures(QWidget* root) {
     const QString icon = w->property("iconimage").toString();
     if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && !icon.isEmpty()) {
       QIcon set;
-      set.addPixmap(SkinImage(icon), QIcon::Normal, QIcon::Off);
+      AddSkinIcon(set, icon, QIcon::Normal, QIcon::Off);
       const QString selected = w->property("iconimage_selected").toString();
-      set.addPixmap(SkinImage(selected.isEmpty() ? icon : selected), QIcon::Normal, QIcon::On);
+      AddSkinIcon(set, selected.isEmpty() ? icon : selected, QIcon::Normal, QIcon::On);
       button->setIcon(set);
     }
     const QString image = w->property("image").toString();
     if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !image.isEmpty()) {
-      label->setPixmap(SkinImage(image));
+      label->setPixmap(SkinImageSharp(image));
       label->setScaledContents(true);
     }
     // A background picture of a plain container or button; the device pictures paint their own.

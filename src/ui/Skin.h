@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -33,9 +34,22 @@ QString SkinFolder();
 // The .ui file of a layout name (see above). Empty when the name could leave the skin folder.
 QString SkinLayoutPath(std::string_view layoutName);
 
-// A picture of the skin, or a full path; a null pixmap when it cannot be loaded. Pictures are
-// cached. Relative names with ".." are refused.
+// Pictures of the skin are named by their PNG name (or a full path); a picture drawn as SVG sits
+// beside that name as "<name>.svg" and is taken instead. Raster pictures may have "@2x" and
+// "@3x" copies for larger sizes. Relative names with ".." are refused; pictures are cached.
+//
+// The file a picture name stands for; empty when there is none.
+QString SkinPicturePath(const QString& name);
+// The picture at its own size (one pixel for each of its units); null when it cannot be loaded.
 QPixmap SkinImage(const QString& name);
+// The picture drawn at exactly `pixels` device pixels.
+QPixmap SkinImageAt(const QString& name, QSize pixels);
+// The picture at its own size in device-independent pixels but with three times the pixels,
+// for widgets that stretch it (labels, backgrounds): sharp up to three times its size.
+QPixmap SkinImageSharp(const QString& name);
+// An icon sharp at any size (an SVG is drawn for the size asked).
+QIcon SkinIcon(const QString& name);
+void AddSkinIcon(QIcon& icon, const QString& name, QIcon::Mode mode, QIcon::State state);
 
 // A skin image description: "file='a.png' source='l,t,r,b'" or a bare name.
 struct ImageDescription {

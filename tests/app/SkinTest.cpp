@@ -188,5 +188,41 @@ TEST_F(SkinTest, NamesThatCouldLeaveTheSkinFolderAreRefused) {
                   .endsWith(QStringLiteral("skin/XML/DeviceXml/mousedevice.ui")));
 }
 
+// Pictures are asked for by their PNG names; those drawn as SVG are drawn at the size asked, and
+// raster ones come from their largest fitting copy, as plain device pixels either way.
+TEST_F(SkinTest, PicturesAreDrawnAtTheSizeTheyAreShown) {
+  struct Case {
+    const char* name;
+    bool vector;
+  };
+  for (const Case& c : {Case{"common/icons/settings.png", true},
+                        Case{"device/mouse_body.png", true}, Case{"light/key_glow.png", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromLatin1(c.name);
+    EXPECT_EQ(ui::SkinPicturePath(name).endsWith(QLatin1String(".svg")), c.vector);
+    const QPixmap natural = ui::SkinImage(name);
+    ASSERT_FALSE(natural.isNull());
+    const QSize large = natural.size() * 3;
+    const QPixmap drawn = ui::SkinImageAt(name, large);
+    EXPECT_EQ(drawn.size(), large);
+    EXPECT_EQ(drawn.devicePixelRatio(), 1.0);
+    // Something is drawn, and not a blur of the small picture: an edge stays about a pixel wide.
+    const QImage image = drawn.toImage();
+    int partial = 0, opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        if (alpha == 255) ++opaque;
+        if (alpha > 0 && alpha < 255) ++partial;
+      }
+    }
+    EXPECT_GT(opaque + partial, 0);
+    if (c.vector) EXPECT_LT(partial, opaque);
+    const QPixmap sharp = ui::SkinImageSharp(name);
+    EXPECT_EQ(sharp.deviceIndependentSize().toSize(), natural.size());
+    EXPECT_GT(sharp.devicePixelRatio(), 1.0);
+  }
+}
+
 }  // namespace
 }  // namespace skarvel

@@ -39,9 +39,16 @@ void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache,
   const qreal ratio = widget->devicePixelRatioF();
   const QSize pixels = widget->size() * ratio;
   if (cache.isNull() || cache.size() != pixels) {
-    const QPixmap picture = DescriptionPixmap(description);
-    if (picture.isNull() || pixels.isEmpty()) return;
-    cache = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const ImageDescription parsed = ParseImageDescription(description);
+    if (!parsed.source) {
+      // A whole picture is drawn at the size it is shown (an SVG stays sharp).
+      cache = SkinImageAt(parsed.file, pixels);
+    } else {
+      const QPixmap picture = DescriptionPixmap(description);
+      if (picture.isNull() || pixels.isEmpty()) return;
+      cache = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (cache.isNull()) return;
     cache.setDevicePixelRatio(ratio);
   }
   // Only the area being repainted (the key buttons on the picture repaint small parts of it).
@@ -55,11 +62,12 @@ void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache,
 void SetControlImage(QWidget* control, const QString& description) {
   if (control == nullptr) return;
   control->setProperty(kImageProperty, description);
-  const QPixmap picture = DescriptionPixmap(description);
+  const ImageDescription parsed = ParseImageDescription(description);
+  // A whole picture stays sharp however large it is shown; a part of one is cut out of it.
   if (auto* label = qobject_cast<QLabel*>(control)) {
-    label->setPixmap(picture);
+    label->setPixmap(parsed.source ? DescriptionPixmap(description) : SkinImageSharp(parsed.file));
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-    button->setIcon(QIcon(picture));
+    button->setIcon(parsed.source ? QIcon(DescriptionPixmap(description)) : SkinIcon(parsed.file));
   }
 }
 

@@ -82,10 +82,7 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
   // scaling on each of them cost more than the rest of the window's painting.
   if (maskName_ != lightImage_ || scaledMask_.size() != pixels) {
     maskName_ = lightImage_;
-    const QPixmap mask = SkinImage(lightImage_);
-    scaledMask_ = mask.isNull() || pixels.isEmpty()
-                      ? QPixmap()
-                      : mask.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaledMask_ = SkinImageAt(lightImage_, pixels);
   }
   if (scaledMask_.isNull()) return tinted_.pixmap;
 
@@ -113,11 +110,8 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
 const QPixmap& CDeviceKeyButtonUI::KeySetPicture(const QSize& pixels) {
   if (keySet_.name == keySetImage_ && keySet_.size == pixels) return keySet_.pixmap;
   keySet_ = {keySetImage_, 0, pixels, {}};
-  const QPixmap picture = SkinImage(keySetImage_);
-  if (!picture.isNull() && !pixels.isEmpty()) {
-    keySet_.pixmap = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    keySet_.pixmap.setDevicePixelRatio(devicePixelRatioF());
-  }
+  keySet_.pixmap = SkinImageAt(keySetImage_, pixels);
+  if (!keySet_.pixmap.isNull()) keySet_.pixmap.setDevicePixelRatio(devicePixelRatioF());
   return keySet_.pixmap;
 }
 

@@ -81,18 +81,12 @@ void CDeviceOptionUI::ShowImagePair(bool synchronised) {
   showingSynchroPair_ = synchronised;
   QAbstractButton* option = Option();
   if (option == nullptr) return;
-  const QPixmap normal = SkinImage(NormalImage());
-  const QPixmap selected = SkinImage(SelectedImage());
   QIcon icon;
-  if (!normal.isNull()) {
-    icon.addPixmap(normal, QIcon::Normal, QIcon::Off);
-    icon.addPixmap(normal, QIcon::Disabled, QIcon::Off);
-    icon.addPixmap(normal, QIcon::Disabled, QIcon::On);
-  }
-  if (!selected.isNull()) {
-    icon.addPixmap(selected, QIcon::Normal, QIcon::On);
-    icon.addPixmap(selected, QIcon::Active, QIcon::On);
-  }
+  AddSkinIcon(icon, NormalImage(), QIcon::Normal, QIcon::Off);
+  AddSkinIcon(icon, NormalImage(), QIcon::Disabled, QIcon::Off);
+  AddSkinIcon(icon, NormalImage(), QIcon::Disabled, QIcon::On);
+  AddSkinIcon(icon, SelectedImage(), QIcon::Normal, QIcon::On);
+  AddSkinIcon(icon, SelectedImage(), QIcon::Active, QIcon::On);
   option->setIcon(icon);
   option->setProperty("normalimage", NormalImage());
   option->setProperty("selectedimage", SelectedImage());
