@@ -155,6 +155,10 @@ void CMainWnd::OnFactoryReset() {
       device->RestoreFactorySettings(screenSize_.width(), screenSize_.height());
   if (!result.messageKey.empty()) {
     ShowMessage(QString::fromStdString(result.messageKey), 0, result.messageNumber);
+  } else {
+    ShowNotice(result.result == 1 ? QStringLiteral("notice_factory_restored_text")
+                                  : QStringLiteral("notice_write_failed_text"),
+               result.result != 1);
   }
 }
 
@@ -185,6 +189,7 @@ void CMainWnd::OnDesktopSettings(int which) {
   if (which != 0 && which != 1) return;
   DiagLine("no desktop settings program found for the " +
            std::string(which == 0 ? "keyboard" : "mouse"));
+  ShowNotice(QStringLiteral("notice_no_desktop_settings_text"), true);
 }
 
 // ---- selections ----

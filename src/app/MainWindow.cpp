@@ -23,6 +23,7 @@
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QStyle>
 #include <QTranslator>
 #include "app/FontResource.h"
 #include "app/LanguageSettings.h"
@@ -610,6 +611,34 @@ int CMainWnd::ShowMessage(const QString& key, int buttons, int number) {
   QString text = language_.Text(key);
   text.replace(QLatin1String("%d"), QString::number(number));
   return ui::ShowMessageBox(this, QString(), text, dpi_, false, buttons, &language_);
+}
+
+// The note sits at the foot of the window, above everything, for a few seconds; a new one replaces
+// it. It takes no clicks: the controls under it stay usable.
+void CMainWnd::ShowNotice(const QString& key, bool error) {
+  if (!root_) return;
+  if (!notice_) {
+    notice_ = new QLabel(root_);
+    notice_->setObjectName(QStringLiteral("_notice"));
+    notice_->setAccessibleName(QStringLiteral("notice"));
+    notice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice_->setAlignment(Qt::AlignCenter);
+    noticeTimer_.setSingleShot(true);
+    connect(&noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
+  }
+  notice_->setProperty("skinstyle",
+                       error ? QStringLiteral("noticeerror") : QStringLiteral("notice"));
+  notice_->style()->unpolish(notice_);
+  notice_->style()->polish(notice_);
+  language_.SetTextKey(notice_, key);
+  notice_->adjustSize();
+  const QSize size = notice_->sizeHint();
+  notice_->setGeometry((root_->width() - size.width()) / 2,
+                       root_->height() - size.height() - root_->height() / 20, size.width(),
+                       size.height());
+  notice_->show();
+  notice_->raise();
+  noticeTimer_.start(error ? 6000 : 3000);
 }
 
 namespace {

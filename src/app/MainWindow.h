@@ -9,6 +9,7 @@
 // view (DevicePage).
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
@@ -104,6 +105,9 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   QSize ScreenSize() const override { return screenSize_; }
   int Dpi() const override { return dpi_; }
   int ShowMessage(const QString& key, int buttons, int number = -1) override;
+  void ShowNotice(const QString& key, bool error) override;
+  // The note ShowNotice shows (null before the first).
+  QLabel* Notice() const { return notice_; }
   std::optional<QString> AskOpenPath(const QString& filterName, const QString& pattern) override {
     return AskPath(false, filterName, pattern);
   }
@@ -190,6 +194,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   ui::SkinLoader loader_;
   ui::Language language_;
   QPointer<QWidget> root_;
+  QPointer<QLabel> notice_;
+  QTimer noticeTimer_;
   ui::NotifyHub* hub_ = nullptr;
   std::map<int, PageSet> pages_;
   std::unique_ptr<FontTable> fonts_;

@@ -355,6 +355,11 @@ TEST_F(KeySetPanelTest, CancelShowsTheKeyAgainAndDefaultOnTheMouseWaitsForApply)
   Choose("keyset_media_combo", 3);
   ClickButton("key_butt_prosave");
   ASSERT_EQ(InTable(2), media);
+  // The write says it went through.
+  ASSERT_NE(rig_.window->Notice(), nullptr);
+  EXPECT_TRUE(rig_.window->Notice()->isVisible());
+  EXPECT_EQ(rig_.window->Notice()->text(),
+            rig_.window->Texts().Text(QStringLiteral("notice_keys_written_text")));
   ClickButton("key_butt_keycancel");
   EXPECT_EQ(InProfile(2), media);
   EXPECT_EQ(ShownPage(), 7);

@@ -83,6 +83,16 @@ class MainWindowTest : public ::testing::Test {
     }));
   }
 
+  // The note at the foot of the window shows the language key's text, marked as an error or not.
+  void ExpectNotice(const char* key, bool error) {
+    QLabel* notice = rig_.window->Notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), rig_.window->Texts().Text(QString::fromLatin1(key)));
+    EXPECT_EQ(notice->property("skinstyle").toString(),
+              error ? QStringLiteral("noticeerror") : QStringLiteral("notice"));
+  }
+
   WindowRig rig_;
 };
 
@@ -263,6 +273,13 @@ TEST_F(MainWindowTest, ReportRateIsSentAndFactoryResetTakesItBack) {
   Click(rig_.PageControl<QAbstractButton>(kMouseItem, "default_btn"));
   EXPECT_EQ(ui::LastMessageBoxText(), QStringLiteral("message_text_22"));
   EXPECT_EQ(MouseBlockByteNow(rig_, MouseBlockByte::kReportRate), factory);
+  ExpectNotice("notice_factory_restored_text", false);
+
+  // A device that refuses the writes: the note says so.
+  rig_.bus.InjectFault(Attachment::MouseWired, sim::Fault{.kind = sim::Fault::Kind::Status});
+  Click(rig_.PageControl<QAbstractButton>(kMouseItem, "default_btn"));
+  ExpectNotice("notice_write_failed_text", true);
+  rig_.bus.ClearFaults(Attachment::MouseWired);
 }
 
 // What the window routes itself goes to the device's capability; what a panel owns goes to the
@@ -496,6 +513,12 @@ TEST_F(MainWindowTest, TrayMenuOpensTheAboutWindowAndTheDesktopSettingsShortcuts
   Click(rig_.Control<QAbstractButton>("windowdeviceset_0"));
   ASSERT_EQ(launched.size(), 2u);
   EXPECT_TRUE(launched[1].join(' ').contains(QStringLiteral("keyboard")));
+  EXPECT_FALSE(Shown(rig_.window->Notice()));
+
+  // No settings program starts: the user is told, not left wondering.
+  rig_.window->SetLauncher([](const QString&, const QStringList&) { return false; });
+  Click(rig_.Control<QAbstractButton>("windowdeviceset_1"));
+  ExpectNotice("notice_no_desktop_settings_text", true);
 }
 
 TEST(EventRoutingTest, IndexedNamesSplitAtTheLastUnderscore) {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,18 @@ int main(int argc, char** argv) {
         }
       }
     }
+  }
+  // The note a write leaves, and the desktop's file dialog as the window opens it.
+  window.ShowNotice(QStringLiteral("notice_profile_written_text"), false);
+  Save(window, out + "/notice.png");
+  {
+    QFileDialog dialog(&window, QString(), QString(),
+                       QStringLiteral("Profile Files(*.json) (*.json)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    QTest::qWait(300);
+    if (!dialog.grab().save(out + "/file_dialog.png"))
+      std::fprintf(stderr, "cannot write the dialog\n");
   }
   window.Shutdown();
   std::filesystem::remove_all(home);

@@ -31,6 +31,13 @@ TEXTS = {
                             "请通过数据线或接收器连接 Skarvel 鼠标、键盘、鼠标垫或耳机，"
                             "检测到后会自动显示在这里。"),
     "ok_text": ("OK", "确定"),
+    "notice_keys_written_text": ("Keys written to the device", "按键已写入设备"),
+    "notice_profile_written_text": ("Profile written to the device", "配置已写入设备"),
+    "notice_factory_restored_text": ("Factory settings restored on the device", "设备已恢复出厂设置"),
+    "notice_write_failed_text": ("The device did not take the settings; check its cable or receiver",
+                                 "设备未接受设置，请检查线缆或接收器"),
+    "notice_no_desktop_settings_text": ("No keyboard or mouse settings program of the desktop was found",
+                                        "未找到桌面的键盘或鼠标设置程序"),
     "cancel_text": ("Cancel", "取消"),
     "save_text": ("Save", "保存"),
     "delete_text": ("Delete", "删除"),

@@ -320,6 +320,16 @@ QProgressBar[skinstyle="battery"]::chunk { background-color: #1a1d22; border-rad
 
 QStackedWidget { background: transparent; }
 
+/* ---- the note at the foot of the window */
+
+QLabel[skinstyle="notice"], QLabel[skinstyle="noticeerror"] {
+    background-color: #22262c;
+    border: 1px solid @ACCENT;
+    border-radius: 8px;
+    padding: 8px 16px;
+}
+QLabel[skinstyle="noticeerror"] { border-color: #ff5a5a; color: #ffb4b4; }
+
 /* ---- the desktop's dialogs drawn by Qt (open and save a file) */
 
 QDialog { background-color: @BG; }

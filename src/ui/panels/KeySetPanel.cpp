@@ -507,7 +507,11 @@ void CKeySetControlUI::WriteToDevice() {
     host_.ShowMessage(QStringLiteral("message_text_16"), 0, result);
     return;
   }
-  if (result == -1) host_.ShowMessage(QStringLiteral("message_text_7"), 0);
+  if (result == -1) {
+    host_.ShowMessage(QStringLiteral("message_text_7"), 0);
+  } else {
+    host_.ShowNotice(QStringLiteral("notice_keys_written_text"), false);
+  }
   unwritten_.clear();
   device_->RefreshPanels();
   SetButtonsEnabled(false);

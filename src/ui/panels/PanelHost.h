@@ -43,6 +43,9 @@ class PanelHost {
   // The system's message box with a language key ("message_text_" + N); `buttons` 0 OK only, 1 OK
   // and Cancel. A key whose text holds "%d" shows `number` there. 1 confirmed, 0 otherwise.
   virtual int ShowMessage(const QString& key, int buttons, int number = -1) = 0;
+  // A short note at the foot of the window that goes away by itself (a write that went through,
+  // or one the device refused): the language key's text, `error` marking a failure.
+  virtual void ShowNotice(const QString& key, bool error) = 0;
   // The desktop's file dialogs with one filter ("Profile Files(*.json)" and "*.json;"); none when
   // the user cancelled.
   virtual std::optional<QString> AskOpenPath(const QString& filterName, const QString& pattern) = 0;

@@ -220,6 +220,10 @@ void CDeviceProfileUI::ApplyCurrentProfile() {
   const ProfileApplyResult applied = device_->ApplyWholeProfile(screen.width(), screen.height());
   if (!applied.messageKey.empty()) {
     host_.ShowMessage(ToQ(applied.messageKey), 0, applied.messageNumber);
+  } else {
+    host_.ShowNotice(applied.result == 1 ? QStringLiteral("notice_profile_written_text")
+                                         : QStringLiteral("notice_write_failed_text"),
+                     applied.result != 1);
   }
 }
 
