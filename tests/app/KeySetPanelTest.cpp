@@ -28,6 +28,7 @@
 #include "ui/DevicePage.h"
 #include "ui/KeyCapture.h"
 #include "ui/Language.h"
+#include "ui/controls/DeviceKeyButton.h"
 #include "ui/panels/KeySetPanel.h"
 
 namespace skarvel {
@@ -481,6 +482,29 @@ TEST_F(KeySetPanelTest, KeysPressedInTheCaptureFieldBecomeTheKeyboardKey) {
   ChooseFunction(6);
   EXPECT_TRUE(edit->text().isEmpty());
   EXPECT_EQ(Held(key), (KeyAssignment{0x20, 0, 0}));
+}
+
+// On the key page every key of the picture tells what it does; a key given another function
+// shows that function in place of its legend, and nothing of it remains on the other pages.
+TEST_F(KeySetPanelTest, TheKeyPageShowsWhatEachKeyDoes) {
+  Start(Attachment::KeyboardWired, kKeyboardItem);
+  const int key = KeyWithSlot(*device_, *page_, 10);
+  ASSERT_GE(key, 0);
+  auto* button = Control<ui::CDeviceKeyButtonUI>("key_" + std::to_string(key));
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->toolTip().isEmpty());
+  EXPECT_TRUE(button->AssignedLegend().isEmpty()) << "its own function: its legend";
+
+  SelectKey(key);
+  ChooseFunction(8);
+  Choose("keyset_system_combo", 0);
+  EXPECT_FALSE(button->AssignedLegend().isEmpty());
+  EXPECT_EQ(button->AssignedLegend(), button->toolTip());
+  EXPECT_NE(button->AssignedLegend(), button->KeyLegend());
+
+  Click(Control<QAbstractButton>("deng_Op_tab"));
+  EXPECT_TRUE(button->AssignedLegend().isEmpty());
+  EXPECT_TRUE(button->toolTip().isEmpty());
 }
 
 TEST_F(KeySetPanelTest, KeyboardDefaultIsWrittenAtOnce) {

@@ -287,6 +287,34 @@ TEST_F(DeviceOptionTest, LinkTimerRunsOnlyForAWirelessChannel) {
   EXPECT_FALSE(item->IsTimerActive(CDeviceOptionUI::kAttachTimer));
 }
 
+// A key's legend stays readable on its light: dark on a bright key, light on a dim or dark one.
+TEST(DeviceKeyButtonLegend, ColourFollowsTheKeysLight) {
+  struct Case {
+    uint32_t colour;  // as the picture colours are kept: 0x00BBGGRR
+    int alpha;
+    bool on;
+    bool dark;
+  };
+  const Case cases[] = {
+      {0x00FFFFFF, 255, true, true},    // white
+      {0x0000FF00, 255, true, true},    // green
+      {0x00FF0000, 255, true, false},   // blue
+      {0x000000FF, 255, true, true},    // red
+      {0x00FF00FF, 255, true, true},    // magenta
+      {0x00FFFFFF, 40, true, false},    // white, barely lit
+      {0x00FFFFFF, 255, false, false},  // lighting off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    CDeviceKeyButtonUI key;
+    key.SetLightImage(QStringLiteral("light/key_glow.png"));
+    key.SetLightOverlay(c.colour, c.alpha, c.on);
+    // Dark: a near-black; otherwise the theme's own button text.
+    EXPECT_EQ(key.LegendColour(),
+              c.dark ? QColor(0x10, 0x12, 0x14) : key.palette().color(QPalette::ButtonText));
+  }
+}
+
 // ---- power indicator ----
 
 class PowerTest : public ControlsTest {

@@ -58,7 +58,7 @@ TALL_KEYS = {119}  # numpad + spans two rows
 WIDE_NUMPAD = {116: 2}  # numpad 0
 
 # Key legends by HID usage (the factory assignment of the logical key).
-USAGE_LEGENDS = {0x28: "Enter", 0x29: "Esc", 0x2A: "Back", 0x2B: "Tab", 0x2C: "", 0x2D: "-",
+USAGE_LEGENDS = {0x28: "Enter", 0x29: "Esc", 0x2A: "Back", 0x2B: "Tab", 0x2C: "Space", 0x2D: "-",
                  0x2E: "=", 0x2F: "[", 0x30: "]", 0x31: "\\", 0x32: "#", 0x33: ";", 0x34: "'",
                  0x35: "`", 0x36: ",", 0x37: ".", 0x38: "/", 0x39: "Caps", 0x46: "PrtSc",
                  0x47: "ScrLk", 0x48: "Pause", 0x49: "Ins", 0x4A: "Home", 0x4B: "PgUp",
@@ -94,7 +94,10 @@ KEY_USAGES = {0: 0x29, 1: 0x3A, 2: 0x3B, 3: 0x3C, 4: 0x3D, 5: 0x3E, 6: 0x3F, 7: 
               117: 0x63, 118: 0x58, 119: 0x57}
 OTHER_LEGENDS = {84: "Shift", 95: "Shift", 105: "Ctrl", 106: "Win", 107: "Alt", 109: "AltGr",
                  112: "Ctrl", 125: "Win", 16: "GM", 17: "LED", 110: "Fn", 120: "M1", 121: "M2",
-                 122: "M3", 123: "M4", 124: "M5", 18: "", 19: "", 20: "", 104: ""}
+                 122: "M3", 123: "M4", 124: "M5"}
+# Keys that do nothing until the user gives them a function show a dash.
+for _k in (18, 19, 20, 104):
+    OTHER_LEGENDS[_k] = "\u2013"
 
 
 def key_legend(key):

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/Skin.h"
 #include "ui/UiNotify.h"
@@ -161,8 +162,17 @@ void CDeviceKeyButtonUI::paintEvent(QPaintEvent*) {
       painter.setOpacity(1.0);
     }
   }
-  if (!keyLegend_.isEmpty()) {
-    painter.setPen(palette().color(QPalette::ButtonText));
+  if (!assignedLegend_.isEmpty()) {
+    // Bold and underlined: the key does something else than its legend says.
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setUnderline(true);
+    painter.setFont(font);
+    painter.setPen(LegendColour());
+    painter.drawText(rect().adjusted(1, 0, -1, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                     assignedLegend_);
+  } else if (!keyLegend_.isEmpty()) {
+    painter.setPen(LegendColour());
     painter.drawText(rect(), Qt::AlignCenter, keyLegend_);
   }
   if (changedMark_ == 0 && !keySetImage_.isEmpty()) {
@@ -175,6 +185,26 @@ void CDeviceKeyButtonUI::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
   }
+}
+
+void CDeviceKeyButtonUI::SetAssignedLegend(const QString& text) {
+  if (text == assignedLegend_) return;
+  assignedLegend_ = text;
+  update();
+}
+
+QColor CDeviceKeyButtonUI::LegendColour() const {
+  const QColor text = palette().color(QPalette::ButtonText);
+  if (!overlayOn_ || overlayAlpha_ <= 0 || lightImage_.isEmpty()) return text;
+  // How bright the lit key looks (its relative luminance): its light, as strong as the overlay,
+  // over the dark cap. Dark text is taken where it stands out more than light text would, which
+  // is above a luminance of about 0.19 (the two contrast ratios are equal there).
+  const QColor light = PictureColourToQColor(overlayColour_);
+  const double strength = overlayAlpha_ / 255.0;
+  const auto linear = [strength](double c) { return std::pow(c * strength, 2.2); };
+  const double luminance = 0.2126 * linear(light.redF()) + 0.7152 * linear(light.greenF()) +
+                           0.0722 * linear(light.blueF());
+  return luminance > 0.19 ? QColor(0x10, 0x12, 0x14) : text;
 }
 
 void CDeviceKeyButtonUI::mouseDoubleClickEvent(QMouseEvent* event) {

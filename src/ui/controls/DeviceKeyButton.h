@@ -52,6 +52,12 @@ class CDeviceKeyButtonUI : public QPushButton {
   void SetGmNameTextColor(const QString& colour) { gmNameTextColor_ = colour; }
   QString KeyLegend() const { return keyLegend_; }
   void SetKeyLegend(const QString& legend);
+  // What the key does now, shown in place of its legend (bold, underlined) while the key
+  // page is open and the key does something else than its own function; empty: the legend.
+  QString AssignedLegend() const { return assignedLegend_; }
+  void SetAssignedLegend(const QString& text);
+  // The colour the legend is drawn in: dark on a brightly lit key, light otherwise.
+  QColor LegendColour() const;
 
   // `colour` as a picture colour, `alpha` 0..255 (values outside are clamped).
   void SetLightOverlay(uint32_t colour, int alpha, bool on);
@@ -86,6 +92,7 @@ class CDeviceKeyButtonUI : public QPushButton {
   const QPixmap& KeySetPicture(const QSize& pixels);
 
   QString lightImage_, keySetImage_, keyUnsetImage_, gmNameTextColor_, keyLegend_;
+  QString assignedLegend_;
   bool overlayOn_ = false;
   uint32_t overlayColour_ = kDefaultOverlayColour;
   int overlayAlpha_ = kDefaultOverlayAlpha;

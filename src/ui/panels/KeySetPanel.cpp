@@ -10,10 +10,12 @@
 #include <utility>
 
 #include "devices/TarvelUSBDevice.h"
+#include "keys/KeyFunctionModel.h"
 #include "ui/DevicePage.h"
 #include "ui/KeyCapture.h"
 #include "ui/Language.h"
 #include "ui/UiNotify.h"
+#include "ui/controls/DeviceKeyButton.h"
 
 namespace skarvel::ui {
 namespace {
@@ -140,6 +142,12 @@ CKeySetControlUI::CKeySetControlUI(DevicePage& page, PanelHost& host) : page_(pa
     keyEditObject_ = keyEdit_.data();
     connect(keyEdit_, &QObject::destroyed, this, [this] { keyEditObject_ = nullptr; });
   }
+  // The picture's keys say what they do while the key page is shown (ShowAssignments).
+  for (const char* tabs : {"device_function_switch", "device_key_function_switch"}) {
+    if (auto* stack = FindAs<QStackedWidget>(page, tabs)) {
+      connect(stack, &QStackedWidget::currentChanged, this, [this] { ShowAssignments(); });
+    }
+  }
   SetDeviceType(0);
 }
 
@@ -159,6 +167,7 @@ void CKeySetControlUI::Bind(CTarvelUSBDevice& device) {
 // ---- what the device shows ----
 
 void CKeySetControlUI::RefreshKeyList(const std::vector<KeyAssignmentEntry>& keys) {
+  ShowAssignments();
   const auto* names = DeviceMacroNames();
   if (names != nullptr && *names != macroNames_) {
     FillMacroList(*names);
@@ -168,6 +177,37 @@ void CKeySetControlUI::RefreshKeyList(const std::vector<KeyAssignmentEntry>& key
   const KeyAssignmentEntry& held = keys[static_cast<std::size_t>(key_)];
   if (deviceCurrent_ != held.current || held.defaultAssignment != entry_.defaultAssignment) {
     SetEntry(key_, held);
+  }
+}
+
+// While the key page is shown, every key of the picture tells what it does: in its tooltip, and
+// on a keyboard key whose function is not its own, in place of its legend.
+void CKeySetControlUI::ShowAssignments() {
+  const auto* keys = DeviceKeys();
+  const auto* names = DeviceMacroNames();
+  if (keys == nullptr || names == nullptr) return;
+  const bool keyPage = device_->CurrentFunction() == FunctionType::kKey;
+  const bool keyboard = device_->Offers().keyColours != nullptr;
+  const Language& texts = host_.Texts();
+  const auto translate = [&texts](std::string_view key) {
+    return texts.Text(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
+        .toStdString();
+  };
+  for (std::size_t i = 0; i < keys->size(); ++i) {
+    auto* button = qobject_cast<CDeviceKeyButtonUI*>(page_.Find("key_" + std::to_string(i)));
+    if (button == nullptr) continue;
+    QString does;
+    if (keyPage) {
+      const KeyAssignmentEntry& entry = (*keys)[i];
+      const std::optional<AssignmentLabel> label = AssignmentName(
+          entry.current, *names, keyboard ? KeyListKind::kKeyboard : KeyListKind::kMouse);
+      if (label) does = QString::fromStdString(label->Compose(translate));
+      button->SetAssignedLegend(keyboard && entry.current != entry.defaultAssignment ? does
+                                                                                     : QString());
+    } else {
+      button->SetAssignedLegend(QString());
+    }
+    button->setToolTip(does);
   }
 }
 

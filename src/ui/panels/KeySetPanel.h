@@ -106,6 +106,7 @@ class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPan
   void WriteToDevice();
   // The profile given back what the device holds for the keys applied since the last write.
   void RevertUnwritten();
+  void ShowAssignments();
   void OnKeyPressed(const QKeyEvent& event);
 
   const std::vector<KeyAssignmentEntry>* DeviceKeys() const;
