@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <filesystem>
@@ -505,6 +506,32 @@ TEST_F(KeySetPanelTest, TheKeyPageShowsWhatEachKeyDoes) {
   Click(Control<QAbstractButton>("deng_Op_tab"));
   EXPECT_TRUE(button->AssignedLegend().isEmpty());
   EXPECT_TRUE(button->toolTip().isEmpty());
+}
+
+// A mouse's buttons are numbered on the picture, and the list under the editing area says what
+// each number does, following a change.
+TEST_F(KeySetPanelTest, TheMousePageNumbersItsButtonsAndListsTheirFunctions) {
+  Start(Attachment::MouseWired, kMouseItem);
+  auto* list = Control<QLabel>("key_assignment_list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  auto* second = Control<ui::CDeviceKeyButtonUI>("key_2");
+  ASSERT_NE(second, nullptr);
+  const QString number = second->AssignedLegend();
+  ASSERT_FALSE(number.isEmpty());
+  const QString before = second->toolTip();
+  EXPECT_TRUE(list->text().contains(QStringLiteral("<b>%1</b>&nbsp;&nbsp;%2").arg(number, before)));
+
+  SelectKey(2);
+  ChooseFunction(7);
+  Choose("keyset_media_combo", 3);
+  EXPECT_NE(second->toolTip(), before);
+  EXPECT_EQ(second->AssignedLegend(), number);
+  EXPECT_TRUE(list->text().contains(second->toolTip().toHtmlEscaped()));
+
+  Click(Control<QAbstractButton>("deng_Op_tab"));
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(second->AssignedLegend().isEmpty());
 }
 
 TEST_F(KeySetPanelTest, KeyboardDefaultIsWrittenAtOnce) {

@@ -586,10 +586,14 @@ def keyset_panel():
                 button("key_butt_keycancel", "cancel_text", disabled=True),
                 button("key_butt_keysave", "key_apply_text", disabled=True),
                 primary("key_butt_prosave", "key_write_text", disabled=True), spacing=8)
+    # A mouse's buttons are numbered on the picture while this page is shown; this says what each
+    # number does.
+    assignments = label("", name="key_assignment_list", style="muted", hidden=True,
+                        role="label: the mouse buttons' functions by number (filled by the code)")
     root = W("QWidget", "_KeySetControl", layout=V(card(V(
-        editing, buttons,
+        editing, assignments, buttons,
         label(None, name="text_test", hidden=True, role="label (hidden; translates a key)"),
-        spacing=10, margins=(16, 12, 16, 12), stretch=(1, 0, 0)))))
+        spacing=10, margins=(16, 12, 16, 12), stretch=(1, 0, 0, 0)))))
     return UiFile("XML/CustomControlXML/KeySetControl.ui", root)
 
 

@@ -163,10 +163,13 @@ void CDeviceKeyButtonUI::paintEvent(QPaintEvent*) {
     }
   }
   if (!assignedLegend_.isEmpty()) {
-    // Bold and underlined: the key does something else than its legend says.
+    // Bold, and underlined when it is a function's name: the key does something else than its
+    // legend says (a number only counts the mouse's buttons).
     QFont font = painter.font();
     font.setBold(true);
-    font.setUnderline(true);
+    bool number = false;
+    assignedLegend_.toInt(&number);
+    font.setUnderline(!number);
     painter.setFont(font);
     painter.setPen(LegendColour());
     painter.drawText(rect().adjusted(1, 0, -1, 0), Qt::AlignCenter | Qt::TextWordWrap,

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSize>
 #include <QStackedWidget>
@@ -180,8 +181,9 @@ void CKeySetControlUI::RefreshKeyList(const std::vector<KeyAssignmentEntry>& key
   }
 }
 
-// While the key page is shown, every key of the picture tells what it does: in its tooltip, and
-// on a keyboard key whose function is not its own, in place of its legend.
+// While the key page is shown, every key of the picture tells what it does: in its tooltip; on a
+// keyboard key whose function is not its own, in place of its legend; a mouse's buttons are
+// numbered on the picture, and the list under it gives each number's function.
 void CKeySetControlUI::ShowAssignments() {
   const auto* keys = DeviceKeys();
   const auto* names = DeviceMacroNames();
@@ -193,21 +195,41 @@ void CKeySetControlUI::ShowAssignments() {
     return texts.Text(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
         .toStdString();
   };
+  QStringList lines;
   for (std::size_t i = 0; i < keys->size(); ++i) {
     auto* button = qobject_cast<CDeviceKeyButtonUI*>(page_.Find("key_" + std::to_string(i)));
     if (button == nullptr) continue;
     QString does;
+    QString legend;
     if (keyPage) {
       const KeyAssignmentEntry& entry = (*keys)[i];
       const std::optional<AssignmentLabel> label = AssignmentName(
           entry.current, *names, keyboard ? KeyListKind::kKeyboard : KeyListKind::kMouse);
       if (label) does = QString::fromStdString(label->Compose(translate));
-      button->SetAssignedLegend(keyboard && entry.current != entry.defaultAssignment ? does
-                                                                                     : QString());
-    } else {
-      button->SetAssignedLegend(QString());
+      if (keyboard) {
+        if (entry.current != entry.defaultAssignment) legend = does;
+      } else if (!button->isHidden()) {
+        legend = QString::number(lines.size() + 1);
+        lines << QStringLiteral("<b>%1</b>&nbsp;&nbsp;%2").arg(legend, does.toHtmlEscaped());
+      }
     }
+    button->SetAssignedLegend(legend);
     button->setToolTip(does);
+  }
+  if (auto* list = qobject_cast<QLabel*>(page_.Find("key_assignment_list"))) {
+    // Three to a row, so that the list keeps to a few lines under the editing area.
+    constexpr int kColumns = 3;
+    QString table = QStringLiteral("<table width=\"100%\">");
+    for (int i = 0; i < lines.size(); i += kColumns) {
+      table += QStringLiteral("<tr>");
+      for (int j = i; j < i + kColumns; ++j) {
+        table += QStringLiteral("<td>%1</td>").arg(j < lines.size() ? lines[j] : QString());
+      }
+      table += QStringLiteral("</tr>");
+    }
+    list->setTextFormat(Qt::RichText);
+    Language::SetLiteralText(list, table + QStringLiteral("</table>"));
+    list->setVisible(keyPage && !lines.isEmpty());
   }
 }
 
