@@ -323,7 +323,12 @@ void DevicePage::ShowPowerStatus(const std::array<uint8_t, 6>& status) {
 }
 
 // The window shows or hides the power indicator from the device's own flag.
-void DevicePage::SetHasPowerIndicator(int) {}
+void DevicePage::SetHasPowerIndicator(int hasPowerIndicator) {
+  // A device without a battery to show (wired, or one the kind does not report) shows none.
+  if (auto* power = qobject_cast<CMpDevicePowerUI*>(powerIndicator_.data())) {
+    power->ShowPowerLayout(hasPowerIndicator != 0);
+  }
+}
 
 void DevicePage::ReselectCurrentProfile() {
   // The device switched profiles on its own: the profile panel shows the list's choice again.

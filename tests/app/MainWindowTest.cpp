@@ -382,6 +382,23 @@ TEST_F(MainWindowTest, DeviceMessagesWhileAsleepAreNotActedUpon) {
   EXPECT_TRUE(rig_.window->Devices().ItemVisible(kMouseItem));
 }
 
+// Only a device with a battery shows the power indicator (the mouse); the wired keyboard, the
+// mouse pad and the headset show none.
+TEST_F(MainWindowTest, OnlyADeviceWithABatteryShowsItsPower) {
+  rig_.bus.PlugAll();
+  ASSERT_TRUE(rig_.Start());
+  ASSERT_TRUE(WaitFor([&] { return rig_.window->Devices().CountVisibleOptions().second == 4; }));
+  for (int item = 0; item < 4; ++item) {
+    SCOPED_TRACE(item);
+    rig_.window->Devices().ShowDeviceOption(item, true, true);
+    QWidget* power = rig_.window->PageOf(item)->PowerIndicator();
+    ASSERT_NE(power, nullptr);
+    QWidget* layout = ui::FindControl(power, u"device_power_Layout");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(!layout->isHidden(), item == kMouseItem);
+  }
+}
+
 TEST_F(MainWindowTest, ScreenSizeChoosesTheScale) {
   struct Case {
     QSize screen;
