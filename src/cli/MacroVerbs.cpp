@@ -216,12 +216,9 @@ int MacroVerb(VerbCall& call) {
   const std::string currentPath = profiles->CurrentProfilePath();
   if (currentPath.empty())
     return session.Fail(ExitCode::kFailed, "macro delete: no current profile");
-  CBasicProfiledata current;
-  current.SetDefaultPath(FactoryDataFolder() + KindName(call.kind) + ".Json");
-  current.SetProfilePath(currentPath);
-  current.LoadSection(currentPath);
-  const MacroDeletionResult result =
-      DeleteMacroWithKeyRepair(library, index, current, *profiles, [force] { return force; });
+  const MacroDeletionResult result = DeleteMacroWithKeyRepair(
+      library, index, currentPath, FactoryDataFolder() + KindName(call.kind) + ".Json", *profiles,
+      [force] { return force; });
   if (result.outcome == MacroDeletion::kCancelled) {
     return session.Fail(ExitCode::kFailed,
                         "macro " + std::to_string(index) +

@@ -87,4 +87,15 @@ MacroDeletionResult DeleteMacroWithKeyRepair(MacroLibrary& library, int index,
   return result;
 }
 
+MacroDeletionResult DeleteMacroWithKeyRepair(MacroLibrary& library, int index,
+                                             const std::string& currentPath,
+                                             const std::string& factoryPath, ProfileList& profiles,
+                                             const std::function<bool()>& confirmCurrentUse) {
+  CBasicProfiledata current;
+  current.SetDefaultPath(factoryPath);
+  current.SetProfilePath(currentPath);
+  current.LoadSection(currentPath);
+  return DeleteMacroWithKeyRepair(library, index, current, profiles, confirmCurrentUse);
+}
+
 }  // namespace skarvel

@@ -55,4 +55,11 @@ MacroDeletionResult DeleteMacroWithKeyRepair(MacroLibrary& library, int index,
                                              CBasicProfiledata& current, ProfileList& profiles,
                                              const std::function<bool()>& confirmCurrentUse);
 
+// The same with the current profile read from its file `currentPath` (over the kind's factory
+// profile `factoryPath`), as the macro panel and the command-line tool delete a macro.
+MacroDeletionResult DeleteMacroWithKeyRepair(MacroLibrary& library, int index,
+                                             const std::string& currentPath,
+                                             const std::string& factoryPath, ProfileList& profiles,
+                                             const std::function<bool()>& confirmCurrentUse);
+
 }  // namespace skarvel

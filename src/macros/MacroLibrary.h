@@ -63,6 +63,7 @@ class MacroLibrary {
   // The macro chosen in the panel's name list, -1 for none. Create and import select the new
   // macro; delete clears the selection.
   int selected() const { return selected_; }
+  bool IsIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < size(); }
   void Select(int index);
 
   // Appends "macro_<n>" with the smallest n >= 1 not taken (ignoring case). Returns the new name,
@@ -108,7 +109,6 @@ class MacroLibrary {
   std::string NewGuid();
 
  private:
-  bool IsIndex(int index) const { return index >= 0 && static_cast<std::size_t>(index) < size(); }
   bool NameTaken(const std::string& name) const;
   bool GuidTaken(const std::string& guid) const;
   // Writes `document` as the list; on success it and `entries` become the library's state.

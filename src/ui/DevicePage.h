@@ -67,6 +67,14 @@ class DevicePage final : public QObject, public ViewOverSkinNames<DevicePage> {
   bool HandlePanelEvent(const UiEvent& event);
   LightPanelView* LightPanel() const { return lightPanel_; }
   KeyPanelView* KeyPanel() const { return keyPanel_; }
+  // The page's panel of class T; none when the page has no such panel.
+  template <typename T>
+  T* PanelOf() const {
+    for (const auto& panel : panels_) {
+      if (auto* found = dynamic_cast<T*>(panel.get())) return found;
+    }
+    return nullptr;
+  }
 
   // ---- DeviceView, by the skin's names (the panels use these too) ----
   bool HasControl(std::string_view name) const;

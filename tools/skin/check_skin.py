@@ -40,7 +40,7 @@ SVG_ELEMENTS = {"svg", "defs", "linearGradient", "stop", "path"}
 SCALED = re.compile(r"^(.*)@(\d+)x\.png$")
 # Literals in the program's sources that are language keys.
 CODE_KEY = re.compile(r'"((?:keyboard_key_|mouse_key_|media_|web_|wed_|system_(?:power|sleep|wake)|custem_|gun_\d|'
-                      r'light_set_|mouse_move_|mouse_cursor|message_text_\d)[^"]*)"')
+                      r'light_set_|mouse_move_(?!layout")|mouse_cursor|message_text_\d)[^"]*)"')
 
 
 def layout_files(skin):

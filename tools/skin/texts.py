@@ -36,6 +36,8 @@ TEXTS = {
     "notice_factory_restored_text": ("Factory settings restored on the device", "设备已恢复出厂设置"),
     "notice_write_failed_text": ("The device did not take the settings; check its cable or receiver",
                                  "设备未接受设置，请检查线缆或接收器"),
+    "notice_recording_stopped_text": ("Recording stopped: the window lost the keyboard and mouse",
+                                      "录制已停止：窗口失去了键盘和鼠标"),
     "notice_no_desktop_settings_text": ("No keyboard or mouse settings program of the desktop was found",
                                         "未找到桌面的键盘或鼠标设置程序"),
     "cancel_text": ("Cancel", "取消"),

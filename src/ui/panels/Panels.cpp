@@ -5,6 +5,7 @@
 #include "ui/DevicePage.h"
 #include "ui/panels/KeySetPanel.h"
 #include "ui/panels/LightPanel.h"
+#include "ui/panels/MacroPanel.h"
 #include "ui/panels/ProfilePanel.h"
 #include "ui/panels/SettingsPanel.h"
 
@@ -15,6 +16,7 @@ void AddPanels(DevicePage& page, DeviceKind kind, PanelHost& host) {
   page.AddPanel(MakeKeySetPanel(page, kind, host));
   page.AddPanel(MakeLightPanel(page, kind, host));
   page.AddPanel(MakeSettingsPanel(page, kind, host));
+  page.AddPanel(MakeMacroPanel(page, kind, host));
 }
 
 }  // namespace skarvel::ui
