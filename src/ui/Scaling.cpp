@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QRegularExpression>
 #include <QSpacerItem>
@@ -11,6 +12,8 @@
 #include <QWidget>
 #include <cmath>
 
+#include "ui/Skin.h"
+#include "ui/controls/ControlSupport.h"
 #include "ui/controls/SelectPanel.h"
 
 namespace skarvel::ui {
@@ -91,6 +94,15 @@ void ScaleWidget(QWidget* widget, double scale) {
     const QSize icon = Design(view, kDesignIconSize, view->iconSize()).toSize();
     if (icon.isValid()) view->setIconSize(Scaled(icon, scale));
   }
+  // Pictures a widget stretches are made again with the pixels the new scale needs.
+  if (auto* label = qobject_cast<QLabel*>(widget);
+      label != nullptr && !ControlImage(label).isEmpty()) {
+    SetControlImage(label, ControlImage(label));
+  }
+  const QString background = widget->property("bkimage").toString();
+  if (!background.isEmpty() && widget->metaObject()->indexOfProperty("bkimage") < 0) {
+    SetBackgroundPicture(widget, background);
+  }
   // A font the layout file set on the widget itself (the style sheet's are scaled with it).
   if (widget->testAttribute(Qt::WA_SetFont) && widget->font().pointSizeF() > 0) {
     const double points = Design(widget, kDesignPointSize, widget->font().pointSizeF()).toDouble();
@@ -112,6 +124,7 @@ bool InsidePicturePanel(const QWidget* widget, const QWidget* root) {
 
 void ApplyScale(QWidget* root, double scale) {
   if (root == nullptr || !(scale > 0.0) || !std::isfinite(scale)) return;
+  SetPictureRatio(scale * root->devicePixelRatioF());
   QList<QWidget*> widgets = root->findChildren<QWidget*>();
   widgets.prepend(root);
   for (QWidget* widget : widgets) {

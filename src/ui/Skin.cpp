@@ -101,8 +101,8 @@ ImageDescription ParseImageDescription(const QString& description) {
 namespace {
 
 // Pictures drawn where a widget stretches them (labels, backgrounds) are made this many times
-// their size: sharp up to the large-screen scale on a double-density screen.
-constexpr int kSharpRatio = 3;
+// their size (SetPictureRatio): as many as the window's scale on its screen needs, at most 3.
+int g_sharpRatio = 1;
 
 // Only regular files: a FIFO or device named as a picture must not hang the window.
 bool IsPictureFile(const QString& path) {
@@ -196,17 +196,22 @@ QPixmap SkinImageAt(const QString& name, QSize pixels) {
   });
 }
 
+void SetPictureRatio(double ratio) {
+  g_sharpRatio = std::clamp(static_cast<int>(std::ceil(ratio - 0.01)), 1, 3);
+}
+
 QPixmap SkinImageSharp(const QString& name) {
   const QString path = SkinPicturePath(name);
   if (path.isEmpty()) return {};
-  return Cached(path + QStringLiteral("@sharp"), [&path] {
+  const int sharp = g_sharpRatio;
+  return Cached(path + QStringLiteral("@sharp%1").arg(sharp), [&path, sharp] {
     QPixmap pixmap;
     if (IsVector(path)) {
       const QSize natural = QSvgRenderer(path).defaultSize();
-      pixmap = RenderVector(path, natural * kSharpRatio);
-      pixmap.setDevicePixelRatio(kSharpRatio);
+      pixmap = RenderVector(path, natural * sharp);
+      pixmap.setDevicePixelRatio(sharp);
     } else {
-      const auto [file, ratio] = RasterVariant(path, kSharpRatio);
+      const auto [file, ratio] = RasterVariant(path, sharp);
       if (pixmap.load(file)) pixmap.setDevicePixelRatio(ratio);
     }
     return pixmap;

@@ -44,9 +44,11 @@ QString SkinPicturePath(const QString& name);
 QPixmap SkinImage(const QString& name);
 // The picture drawn at exactly `pixels` device pixels.
 QPixmap SkinImageAt(const QString& name, QSize pixels);
-// The picture at its own size in device-independent pixels but with three times the pixels,
-// for widgets that stretch it (labels, backgrounds): sharp up to three times its size.
+// The picture at its own size in device-independent pixels but with as many more pixels as the
+// window's scale needs (SetPictureRatio: its scale times the screen's pixel ratio, at most 3),
+// for widgets that stretch it (labels, backgrounds).
 QPixmap SkinImageSharp(const QString& name);
+void SetPictureRatio(double ratio);
 // An icon sharp at any size (an SVG is drawn for the size asked).
 QIcon SkinIcon(const QString& name);
 void AddSkinIcon(QIcon& icon, const QString& name, QIcon::Mode mode, QIcon::State state);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -218,9 +219,15 @@ TEST_F(SkinTest, PicturesAreDrawnAtTheSizeTheyAreShown) {
     }
     EXPECT_GT(opaque + partial, 0);
     if (c.vector) EXPECT_LT(partial, opaque);
-    const QPixmap sharp = ui::SkinImageSharp(name);
-    EXPECT_EQ(sharp.deviceIndependentSize().toSize(), natural.size());
-    EXPECT_GT(sharp.devicePixelRatio(), 1.0);
+    // Stretched pictures get the pixels the window's scale needs, and no more.
+    for (const double ratio : {1.0, 1.5, 3.0}) {
+      ui::SetPictureRatio(ratio);
+      const QPixmap sharp = ui::SkinImageSharp(name);
+      EXPECT_EQ(sharp.deviceIndependentSize().toSize(), natural.size());
+      EXPECT_LE(sharp.devicePixelRatio(), std::ceil(ratio));
+      if (c.vector) EXPECT_EQ(sharp.devicePixelRatio(), std::ceil(ratio));
+    }
+    ui::SetPictureRatio(1.0);
   }
 }
 
