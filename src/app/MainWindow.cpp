@@ -749,6 +749,12 @@ void CMainWnd::InstallQtTexts(const std::string& languageName) {
 void CMainWnd::OnSuspend() {
   awake_ = false;
   SetLightControl(0);
+  // Nothing is recorded while the computer sleeps: every page hears of it.
+  for (auto& [item, set] : pages_) {
+    if (set.page != nullptr) {
+      set.page->HandlePanelEvent(ui::UiEvent{QStringLiteral("suspending"), nullptr, QString()});
+    }
+  }
 }
 
 void CMainWnd::OnResume() {

@@ -271,6 +271,14 @@ TEST_F(MacroPanelTest, LosingTheWindowStopsRecordingAndSaysSo) {
   EXPECT_EQ(rig_.window->Notice()->text(),
             rig_.window->Texts().Text(QStringLiteral("notice_recording_stopped_text")));
   EXPECT_EQ(InFile().size(), 1u);
+
+  // Nor does a recording go on while the computer sleeps.
+  rig_.window->show();
+  Press("macro_btn_starredio");
+  ASSERT_TRUE(panel_->Recording());
+  rig_.window->OnSuspend();
+  EXPECT_FALSE(panel_->Recording());
+  rig_.window->OnResume();
 }
 
 // A recorded macro given to a key reaches the device's macro area with "save to device".

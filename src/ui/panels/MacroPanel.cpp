@@ -531,8 +531,9 @@ bool CMacroControlUI::HandleEvent(const UiEvent& event) {
   const QString& n = event.name;
   const QString& t = event.type;
   if (n.isEmpty()) {
-    if (t == QLatin1String("devicelost"))
+    if (t == QLatin1String("devicelost") || t == QLatin1String("suspending")) {
       StopRecording(QStringLiteral("notice_recording_stopped_text"));
+    }
     return false;
   }
   if (!Owns(n)) return false;
