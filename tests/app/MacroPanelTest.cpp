@@ -20,6 +20,7 @@
 #include "macros/MacroLibrary.h"
 #include "platform/DataPaths.h"
 #include "tests/app/WindowTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 #include "ui/DevicePage.h"
 #include "ui/MessageBox.h"
 #include "ui/panels/MacroPanel.h"
@@ -281,7 +282,8 @@ TEST_F(MacroPanelTest, LosingTheWindowStopsRecordingAndSaysSo) {
   rig_.window->OnResume();
 }
 
-// A recorded macro given to a key reaches the device's macro area with "save to device".
+// A recorded macro given to a key reaches the device's macro area with "save to device", as the
+// same macro imported and written by skarvelctl does.
 TEST_F(MacroPanelTest, ARecordedMacroGivenToAKeyReachesTheDevice) {
   Start();
   AddMacro();
@@ -312,6 +314,22 @@ TEST_F(MacroPanelTest, ARecordedMacroGivenToAKeyReachesTheDevice) {
   }
   const std::vector<uint8_t> area = rig_.bus.ReadMemory(sim::Product::Mouse, sim::Block::MacroArea);
   EXPECT_NE(std::search(area.begin(), area.end(), played.begin(), played.end()), area.end());
+
+  test::TempDir dir;
+  const std::string file = (dir / "Recorded.mac").string();
+  ASSERT_TRUE(panel_->Library().ExportMacro(0, file));
+  rig_.window->Shutdown();
+  test::ScopedXdgHome elsewhere;
+  sim::VirtualBus bus;
+  bus.Plug(Attachment::MouseWired);
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"mouse", "macro", "import", file},
+        std::vector<std::string>{"mouse", "key", "3", "0x70", "0", "1"},
+        std::vector<std::string>{"mouse", "macro", "write"}}) {
+    const cli::test::CliRun run = cli::test::CliOn(bus, line);
+    ASSERT_EQ(run.code, 0) << run.err;
+  }
+  EXPECT_EQ(bus.ReadMemory(sim::Product::Mouse, sim::Block::MacroArea), area);
 }
 
 }  // namespace
