@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "devices/catalogue/Catalogue.h"
+#include "lighting/GameEvent.h"
 #include "platform/Diagnostics.h"
 
 namespace skarvel::app {
@@ -136,6 +137,17 @@ void CompanionBus::RequestLightControl(int drive) {
 
 QByteArray CompanionBus::Identify() {
   return IdentifyBlock();
+}
+
+void CompanionBus::GameEvent(const QString& kind, int mode, int value) {
+  if (const auto problem = CheckGameEvent(kind.toStdString(), mode, value)) {
+    if (calledFromDBus()) {
+      sendErrorReply(QLatin1String(companion::kInvalidArgumentError),
+                     QStringLiteral("GameEvent: ") + QString::fromStdString(problem->message));
+    }
+    return;
+  }
+  emit gameEventRequested(kind, mode, value);
 }
 
 }  // namespace skarvel::app

@@ -6,6 +6,11 @@
 //   RequestLightControl(i)      1: this program drives the device lighting, 0: another one does;
 //                               any other value is answered with InvalidArgs;
 //   Identify() -> ay            the 1024-byte block of supported products (IdentifyBlock());
+//   GameEvent(s kind, i mode, i value)
+//                               a game integration's event, shown on the device lighting
+//                               (lighting/GameEvent.h); arguments CheckGameEvent refuses are
+//                               answered with io.skarvel.QX400RGB.Error.InvalidArgument and the
+//                               sentence that names the argument;
 //   signal LightControlAnnounced(i wParam, i lParam)
 //                               sent by Announce() when the window takes over or hands over the
 //                               lighting.
@@ -21,6 +26,9 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
+#include <QString>
+
+#include "platform/CompanionNames.h"
 
 namespace skarvel::app {
 
@@ -29,9 +37,9 @@ class CompanionBus : public QObject, protected QDBusContext {
   Q_CLASSINFO("D-Bus Interface", "io.skarvel.QX400RGB.Window")
 
  public:
-  static constexpr const char* kService = "io.skarvel.QX400RGB";
-  static constexpr const char* kPath = "/io/skarvel/QX400RGB";
-  static constexpr const char* kInterface = "io.skarvel.QX400RGB.Window";
+  static constexpr const char* kService = companion::kService;
+  static constexpr const char* kPath = companion::kPath;
+  static constexpr const char* kInterface = companion::kInterface;
   static constexpr int kIdentifyBlockSize = 1024;
   // Bound on the two calls to the bus daemon itself (taking and giving back the name).
   static constexpr int kDaemonTimeoutMs = 2000;
@@ -61,11 +69,14 @@ class CompanionBus : public QObject, protected QDBusContext {
   Q_SCRIPTABLE void Activate();
   Q_SCRIPTABLE void RequestLightControl(int drive);
   Q_SCRIPTABLE QByteArray Identify();
+  Q_SCRIPTABLE void GameEvent(const QString& kind, int mode, int value);
 
  signals:
   void activateRequested();
   // `drive` is 1 or 0; refused values never arrive here.
   void lightControlRequested(int drive);
+  // A game event whose arguments CheckGameEvent accepts; refused ones never arrive here.
+  void gameEventRequested(const QString& kind, int mode, int value);
 
   // The bus signal; emitted by Announce().
   Q_SCRIPTABLE void LightControlAnnounced(int wParam, int lParam);

@@ -39,6 +39,7 @@
 #include "ui/controls/DeviceOption.h"
 #include "ui/controls/MpDevicePower.h"
 #include "ui/controls/SelectPanel.h"
+#include "ui/panels/LightPanel.h"
 #include "ui/panels/Panels.h"
 
 namespace skarvel::app {
@@ -54,6 +55,7 @@ constexpr int kCaptionHeight = 56;
 constexpr int kTimerScreen = 1011;
 constexpr int kTimerTrayMenu = 1032;
 constexpr int kTimerProfileApply = 1055;
+constexpr int kTimerGameEvent = 1060;
 
 // Messages the window handles besides the manager's.
 constexpr uint32_t kMsgLanguage = 0x0C11;
@@ -537,7 +539,10 @@ void CMainWnd::StartTimer(int id, int ms) {
 }
 
 void CMainWnd::OnTimer(int id) {
-  if (!awake_) return;
+  if (!awake_) {
+    if (id == kTimerGameEvent) gameEventEndMissed_ = true;
+    return;
+  }
   switch (id) {
     case kTimerScreen:
       ApplyScreenDpi();
@@ -550,6 +555,9 @@ void CMainWnd::OnTimer(int id) {
       // The profile panel of the shown page applies the profile selected 400 ms ago.
       ToPanels(ui::UiEvent{QStringLiteral("timer"), Control(u"device_profile_combo"),
                            QStringLiteral("device_profile_combo")});
+      break;
+    case kTimerGameEvent:
+      EndGameEventLight();
       break;
     default:
       break;
@@ -760,6 +768,10 @@ void CMainWnd::OnSuspend() {
 void CMainWnd::OnResume() {
   awake_ = true;
   SetLightControl(lightControl_);
+  if (gameEventEndMissed_) {
+    gameEventEndMissed_ = false;
+    EndGameEventLight();
+  }
 }
 
 void CMainWnd::OnActivateRequest() {
@@ -773,6 +785,36 @@ void CMainWnd::OnLightControlRequest(int drive) {
                                                              : QStringLiteral("不控制灯光"));
   // While the computer sleeps the devices stay dark; the choice applies on resume.
   if (awake_) SetLightControl(lightControl_);
+}
+
+// ---- game events ----
+
+ui::CLightControlUI* CMainWnd::CurrentLightPanel() const {
+  CTarvelUSBDevice* device = CurrentDevice();
+  ui::DevicePage* page = device != nullptr ? PageOf(manager_->ItemOf(device)) : nullptr;
+  return page != nullptr ? dynamic_cast<ui::CLightControlUI*>(page->LightPanel()) : nullptr;
+}
+
+bool CMainWnd::OnGameEvent(const QString& kind, int mode, int value) {
+  if (const auto problem = CheckGameEvent(kind.toStdString(), mode, value)) {
+    DiagLine("game event refused: " + problem->message);
+    return false;
+  }
+  if (!awake_) return true;
+  if (ui::CLightControlUI* panel = CurrentLightPanel()) {
+    panel->ApplyOutsideChange(
+        [mode, value](LightInfoRecord& r) { r = WithGameEvent(r, mode, value); });
+  }
+  // The light lasts from the newest event on, whether or not a device showed it.
+  gameEventEndMissed_ = false;
+  StartTimer(kTimerGameEvent, static_cast<int>(options_.gameEventHold.count()));
+  return true;
+}
+
+void CMainWnd::EndGameEventLight() {
+  if (ui::CLightControlUI* panel = CurrentLightPanel()) {
+    panel->ApplyOutsideChange([](LightInfoRecord& r) { r = AfterGameEvent(r); });
+  }
 }
 
 void CMainWnd::Shutdown() {

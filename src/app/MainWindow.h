@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "devices/LightingSync.h"
 #include "devices/manager/DeviceManager.h"
 #include "hid/HidBackend.h"
+#include "lighting/GameEvent.h"
 #include "platform/EventLoop.h"
 #include "ui/Language.h"
 #include "ui/Skin.h"
@@ -40,6 +42,7 @@ class QMenu;
 namespace skarvel::ui {
 class DevicePage;
 class CAboutWnd;
+class CLightControlUI;
 }  // namespace skarvel::ui
 
 namespace skarvel::app {
@@ -54,6 +57,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
     // profile block); none: the real screen's.
     std::optional<QSize> screenSize;
     DeviceManager::Options manager;
+    // How long a game event's light lasts after the newest event (tests shorten it).
+    std::chrono::milliseconds gameEventHold{kGameEventHoldMs};
   };
 
   using DeviceFactory = DeviceManager::DeviceFactory;
@@ -97,6 +102,11 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void OnActivateRequest();
   // Another program asks this one to drive the lighting (1) or to leave it (0).
   void OnLightControlRequest(int drive);
+  // A companion program's game event (lighting/GameEvent.h). The current device's light panel
+  // takes the event's record, as a choice in its mode list does; Options::gameEventHold after
+  // the newest event, the current device's light mode is its OldLedmode again. Not acted upon
+  // while the computer sleeps. False, with nothing done, for arguments CheckGameEvent refuses.
+  bool OnGameEvent(const QString& kind, int mode, int value);
   void Shutdown();
   bool ShutDown() const { return shutDown_; }
 
@@ -165,6 +175,10 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   int ItemOfWidget(const QWidget* widget) const;
   void StartTimer(int id, int ms);
   void OnTimer(int id);
+  // The light panel of the current device's page; none without a device.
+  ui::CLightControlUI* CurrentLightPanel() const;
+  // The game event's light is over: the current device's mode before the event again.
+  void EndGameEventLight();
   void ShowTrayMenu();
   void SetStatusReading(bool on);
   void ApplyFonts();
@@ -225,6 +239,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   bool displayChanged_ = false;
   bool shutDown_ = false;
   int ignoredWhileAsleep_ = 0;
+  // The end of a game event's light came while the computer slept: it is done on resume.
+  bool gameEventEndMissed_ = false;
   bool everShown_ = false;
   QPoint dragOffset_;
   bool dragging_ = false;

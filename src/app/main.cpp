@@ -141,6 +141,10 @@ int main(int argc, char** argv) {
                    [&window] { window->OnActivateRequest(); });
   QObject::connect(&companion, &skarvel::app::CompanionBus::lightControlRequested, window.get(),
                    [&window](int drive) { window->OnLightControlRequest(drive); });
+  QObject::connect(&companion, &skarvel::app::CompanionBus::gameEventRequested, window.get(),
+                   [&window](const QString& kind, int mode, int value) {
+                     window->OnGameEvent(kind, mode, value);
+                   });
   QObject::connect(window.get(), &skarvel::app::CMainWnd::lightControlAnnounced, &companion,
                    &skarvel::app::CompanionBus::Announce);
   if (!window->Initialise()) {

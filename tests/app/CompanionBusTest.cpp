@@ -215,6 +215,52 @@ TEST_F(CompanionBusOnPrivateBus, ActivateAndLightControlRequestsReachTheWindow) 
   }
 }
 
+TEST_F(CompanionBusOnPrivateBus, GameEventsReachTheWindowAndBadOnesAreRefusedByName) {
+  CompanionBus companion(Connect(QStringLiteral("window")), nullptr);
+  ASSERT_TRUE(companion.IsActive());
+  QDBusConnection client = Connect(QStringLiteral("companion"));
+
+  struct Case {
+    const char* kind;
+    int mode;
+    int value;
+    const char* refusal;  // words the error's text holds; none: accepted
+  };
+  const Case cases[] = {
+      {"kill", 1, 4, nullptr},
+      {"start", 0, -2, nullptr},  // four bytes: 0xFFFFFFFE
+      {"end", 2, 255, nullptr},
+      {"death", 0, INT_MAX, nullptr},
+      {"jump", 1, 4, "the event kind must be start, end, kill or death, not 'jump'"},
+      {"Kill", 1, 4, "not 'Kill'"},
+      {"kill", 3, 4, "the mode must be 0"},
+      {"kill", -1, 4, "not -1"},
+      {"kill", 1, 256, "with mode 1 the value is a light mode, 0 to 255, not 256"},
+      {"kill", 2, -1, "with mode 2 the value is a light mode, 0 to 255, not -1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.mode) + " " +
+                 std::to_string(c.value));
+    QSignalSpy requested(&companion, &CompanionBus::gameEventRequested);
+    const QDBusMessage reply =
+        CallWindow(client, "GameEvent", {QString::fromLatin1(c.kind), c.mode, c.value});
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+      ASSERT_EQ(requested.count(), 1);
+      const QList<QVariant> arguments = requested.front();
+      EXPECT_EQ(arguments.at(0).toString(), QString::fromLatin1(c.kind));
+      EXPECT_EQ(arguments.at(1).toInt(), c.mode);
+      EXPECT_EQ(arguments.at(2).toInt(), c.value);
+    } else {
+      EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+      EXPECT_EQ(reply.errorName(), QStringLiteral("io.skarvel.QX400RGB.Error.InvalidArgument"));
+      EXPECT_TRUE(reply.errorMessage().contains(QString::fromLatin1(c.refusal)))
+          << reply.errorMessage().toStdString();
+      EXPECT_EQ(requested.count(), 0);
+    }
+  }
+}
+
 TEST_F(CompanionBusOnPrivateBus, AnnounceReachesASubscribedCompanion) {
   CompanionBus companion(Connect(QStringLiteral("window")), nullptr);
   ASSERT_TRUE(companion.IsActive());

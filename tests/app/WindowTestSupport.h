@@ -89,6 +89,9 @@ class WindowRig {
     ui::SetMessageBoxAutoAnswer(std::nullopt);
   }
 
+  // The options the window starts with; change them before Start.
+  app::CMainWnd::Options& WindowOptions() { return options_; }
+
   // Starts the window and waits for discovery's first scan (the window is then shown).
   bool Start() {
     window = std::make_unique<app::CMainWnd>(

@@ -603,6 +603,16 @@ void CLightControlUI::ApplyColour(const Rgb& colour) {
   ShowColour(colour.red, colour.green, colour.blue);
 }
 
+void CLightControlUI::ApplyOutsideChange(const std::function<void(LightInfoRecord&)>& change) {
+  if (device_ == nullptr) return;
+  device_->commandChannel().setLightHold(false);
+  device_->WakeLighting();
+  LightInfoRecord changed = device_->CurrentLight();
+  change(changed);
+  SelectMode(changed.SelectItem);
+  LightApply(change, true);
+}
+
 void CLightControlUI::LightApply(const std::function<void(LightInfoRecord&)>& change,
                                  bool clearHold) {
   if (device_ == nullptr) return;
