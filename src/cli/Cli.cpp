@@ -11,6 +11,7 @@
 #include "cli/Verbs.h"
 #include "devices/catalogue/Catalogue.h"
 #include "devices/catalogue/Discovery.h"
+#include "lighting/GameEvent.h"
 #include "platform/Hex.h"
 
 namespace skarvel::cli {
@@ -101,7 +102,15 @@ void PrintHelp(std::ostream& out) {
          "      one line per connected supported interface\n"
          "  skarvelctl watch\n"
          "      keep the devices open and print arrivals, losses, notifications and status\n"
-         "      changes until interrupted (Ctrl-C, SIGTERM)\n";
+         "      changes until interrupted (Ctrl-C, SIGTERM)\n"
+      << "  skarvelctl game-event " << kGameEventUsage
+      << "\n"
+         "      show a game event on the lighting of the device the running window shows, for\n"
+         "      "
+      << kGameEventHoldMs / 1000
+      << " s after the newest event: MODE 0 takes VALUE as the light record's first four\n"
+         "      bytes, lowest first (mode, brightness, speed, direction), MODE 1 or 2 as the\n"
+         "      light mode alone (0-255); exits 1 when no window runs or it refuses the event\n";
   for (const DeviceVerb& verb : DeviceVerbs()) {
     out << "  skarvelctl " << KindsLabel(verb.kinds) << ' ' << verb.name;
     if (verb.usage[0] != '\0') out << ' ' << verb.usage;
@@ -157,6 +166,7 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
     PrintHelp(options.help ? out : err);
     return options.help ? ExitCode::kOk : ExitCode::kUsage;
   }
+  if (words[0] == "game-event") return GameEventVerb(options, words, out, err);
   DeviceKind kind = DeviceKind::Mouse;
   const bool deviceVerb = ParseKind(words[0], kind);
   if (!deviceVerb && words[0] != "list" && words[0] != "watch") {

@@ -99,6 +99,13 @@ int EqVerb(VerbCall& call);
 // watch: the devices kept open and their events printed until SIGINT or SIGTERM.
 int WatchVerb(Session& session, const std::vector<std::string>& words);
 
+// game-event KIND MODE VALUE: the event sent to the running window over the session bus
+// (lighting/GameEvent.h); needs no device, so no session. Arguments the window would refuse are
+// refused here, with the same words.
+inline constexpr const char* kGameEventUsage = "start|end|kill|death MODE VALUE";
+int GameEventVerb(const GlobalOptions& options, const std::vector<std::string>& words,
+                  std::ostream& out, std::ostream& err);
+
 // What read prints of a device, as one JSON object and as text, and the one-line summary that
 // watch prints when the device was read again or changed on its own.
 struct DeviceSettingsView {

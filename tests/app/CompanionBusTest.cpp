@@ -4,10 +4,13 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <sys/prctl.h>
 
 #include "app/CompanionBus.h"
+#include "platform/CompanionNames.h"
 #include "platform/Diagnostics.h"
 
 namespace skarvel::app {
@@ -102,6 +106,21 @@ class AnnounceListener : public QObject {
   }
 };
 
+// A window that refuses every game event with words of its own, as another version of the window
+// might: skarvelctl must pass them on.
+class RefusingWindow : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "io.skarvel.QX400RGB.Window")
+
+ public:
+  static constexpr const char* kWords = "GameEvent: this window shows no game events";
+
+ public slots:
+  Q_SCRIPTABLE void GameEvent(const QString&, int, int) {
+    sendErrorReply(QLatin1String(companion::kInvalidArgumentError), QLatin1String(kWords));
+  }
+};
+
 // One dbus-daemon for the suite; every test opens its own named connections to it.
 class CompanionBusOnPrivateBus : public ::testing::Test {
  protected:
@@ -160,6 +179,29 @@ class CompanionBusOnPrivateBus : public ::testing::Test {
     const QDBusMessage reply = CallWindow(client, "Identify");
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
            reply.arguments().front().toByteArray() == CompanionBus::IdentifyBlock();
+  }
+
+  struct ToolRun {
+    int code = -1;
+    QString out, err;
+  };
+  // Runs skarvelctl with the private bus as its session bus, letting Qt's loop run meanwhile:
+  // the window it calls is served on this thread.
+  static ToolRun Skarvelctl(const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(SKARVELCTL_PATH), arguments);
+    if (!tool.waitForStarted()) return {};
+    if (!QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 2 * kSignalWaitMs)) {
+      tool.kill();
+      tool.waitForFinished();
+      return {};
+    }
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromUtf8(tool.readAllStandardOutput()),
+            QString::fromUtf8(tool.readAllStandardError())};
   }
 
   static QProcess* daemon_;
@@ -259,6 +301,47 @@ TEST_F(CompanionBusOnPrivateBus, GameEventsReachTheWindowAndBadOnesAreRefusedByN
       EXPECT_EQ(requested.count(), 0);
     }
   }
+}
+
+TEST_F(CompanionBusOnPrivateBus, SkarvelctlSendsAGameEventToTheRunningWindow) {
+  const QStringList event = {QStringLiteral("game-event"), QStringLiteral("kill"),
+                             QStringLiteral("0"), QStringLiteral("0xFF010203")};
+  // No window on the bus yet.
+  const ToolRun alone = Skarvelctl(event);
+  EXPECT_EQ(alone.code, 1);
+  EXPECT_EQ(alone.err.trimmed(),
+            QStringLiteral("skarvelctl: game event not sent: no skarvel window is running "
+                           "(nothing answers as io.skarvel.QX400RGB on the session bus)"));
+  EXPECT_TRUE(alone.out.isEmpty());
+
+  CompanionBus companion(Connect(QStringLiteral("window")), nullptr);
+  ASSERT_TRUE(companion.IsActive());
+  QSignalSpy requested(&companion, &CompanionBus::gameEventRequested);
+  const ToolRun sent = Skarvelctl(event);
+  EXPECT_EQ(sent.code, 0) << sent.err.toStdString();
+  EXPECT_EQ(sent.out,
+            QStringLiteral("game event 'kill' sent to the window (mode 0, value 0xff010203)\n"));
+  ASSERT_EQ(requested.count(), 1);
+  EXPECT_EQ(requested.front().at(0).toString(), QStringLiteral("kill"));
+  EXPECT_EQ(requested.front().at(1).toInt(), 0);
+  // The four bytes arrive as they were written, lowest first.
+  EXPECT_EQ(static_cast<uint32_t>(requested.front().at(2).toInt()), 0xFF010203u);
+}
+
+TEST_F(CompanionBusOnPrivateBus, SkarvelctlPassesOnTheWindowsRefusal) {
+  QDBusConnection windowBus = Connect(QStringLiteral("refusing-window"));
+  RefusingWindow window;
+  ASSERT_TRUE(windowBus.registerObject(QLatin1String(CompanionBus::kPath), &window,
+                                       QDBusConnection::ExportScriptableSlots));
+  ASSERT_TRUE(windowBus.registerService(QLatin1String(CompanionBus::kService)));
+
+  const ToolRun run = Skarvelctl({QStringLiteral("game-event"), QStringLiteral("death"),
+                                  QStringLiteral("1"), QStringLiteral("2")});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err.trimmed(), QStringLiteral("skarvelctl: the window refused the game event: ") +
+                                   QLatin1String(RefusingWindow::kWords));
+  EXPECT_TRUE(run.out.isEmpty());
+  windowBus.unregisterService(QLatin1String(CompanionBus::kService));
 }
 
 TEST_F(CompanionBusOnPrivateBus, AnnounceReachesASubscribedCompanion) {
