@@ -70,7 +70,7 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   // False when the main layout cannot be loaded (the skin is missing).
   bool Initialise();
 
-  // ---- what Parts of the window and the panels use ----
+  // ---- what the other parts of the window and the panels use ----
   void Notify(const ui::UiEvent& event);
   CTarvelUSBDevice* CurrentDevice() const;
   DeviceManager& Devices() { return *manager_; }
