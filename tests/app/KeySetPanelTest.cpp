@@ -424,6 +424,8 @@ TEST_F(KeySetPanelTest, KeysPressedInTheCaptureFieldBecomeTheKeyboardKey) {
   EXPECT_TRUE(edit->text().isEmpty());
   EXPECT_EQ(Held(key), (KeyAssignment{0x20, 0, 0}));
   Focus(edit);
+  // While the field waits, the window holds the keyboard.
+  EXPECT_EQ(QWidget::keyboardGrabber(), edit);
 
   struct Press {
     const char* what;
@@ -475,6 +477,9 @@ TEST_F(KeySetPanelTest, KeysPressedInTheCaptureFieldBecomeTheKeyboardKey) {
           << "option " << i;
     }
   }
+  // Leaving the field gives the keyboard back.
+  Focus(Control("keyset_function_combo"));
+  EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
   ClickButton("key_butt_prosave");
   EXPECT_EQ(InTable(key), (KeyAssignment{0x20, 0x01, 0x48}));
   EXPECT_EQ(InProfile(key), (KeyAssignment{0x20, 0x01, 0x48}));

@@ -160,6 +160,9 @@ TEST_F(MacroPanelTest, RecordingTakesKeysAndButtonsAsTheyHappened) {
   Press("macro_btn_starredio");
   ASSERT_TRUE(panel_->Recording());
   EXPECT_FALSE(Control("macro_btn_starredio")->isVisible());
+  // The window holds the keyboard and the mouse: nothing reaches another program.
+  EXPECT_EQ(QWidget::keyboardGrabber(), rig_.window.get());
+  EXPECT_EQ(QWidget::mouseGrabber(), rig_.window.get());
 
   now_ += 120;
   Key(QEvent::KeyPress, kEvdevA, Qt::Key_A);
@@ -178,6 +181,8 @@ TEST_F(MacroPanelTest, RecordingTakesKeysAndButtonsAsTheyHappened) {
   Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Control("macro_btn_stopredio"));
   EXPECT_FALSE(panel_->Recording());
   EXPECT_TRUE(Control("macro_btn_starredio")->isVisible());
+  EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 
   const std::vector<MacroEvent> expected = {
       Event(kDown, kUsageA, kMacroKey, 300),

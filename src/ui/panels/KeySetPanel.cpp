@@ -606,6 +606,15 @@ bool CKeySetControlUI::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
       return true;
+    case QEvent::FocusIn:
+      // While the field waits for a key, the window holds the keyboard: the keystroke reaches no
+      // other program. A click elsewhere takes the focus, and the keyboard is given back.
+      keyEdit_->grabKeyboard();
+      return QObject::eventFilter(watched, event);
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+      if (QWidget::keyboardGrabber() == keyEdit_) keyEdit_->releaseKeyboard();
+      return QObject::eventFilter(watched, event);
     default:
       return QObject::eventFilter(watched, event);
   }
