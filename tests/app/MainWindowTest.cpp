@@ -573,7 +573,8 @@ TEST_F(MainWindowTest, NoVisibleTextIsALanguageKey) {
     std::vector<std::string> found;
     const ui::Language& texts = rig_.window->Texts();
     const auto check = [&](const QWidget* w, const QString& text) {
-      if (!text.isEmpty() && texts.Has(text)) {
+      // A key whose text is itself ("关闭" in Chinese) is shown translated all the same.
+      if (!text.isEmpty() && texts.Has(text) && texts.Text(text) != text) {
         found.push_back(w->objectName().toStdString() + ": " + text.toStdString());
       }
     };

@@ -195,9 +195,16 @@ void CKeySetControlUI::ShowAssignments() {
     return texts.Text(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
         .toStdString();
   };
+  // The picture's key buttons are looked up once: the list is refreshed after every change.
+  if (keyButtons_.size() != keys->size()) {
+    keyButtons_.assign(keys->size(), nullptr);
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+      keyButtons_[i] = qobject_cast<CDeviceKeyButtonUI*>(page_.Find("key_" + std::to_string(i)));
+    }
+  }
   QStringList lines;
   for (std::size_t i = 0; i < keys->size(); ++i) {
-    auto* button = qobject_cast<CDeviceKeyButtonUI*>(page_.Find("key_" + std::to_string(i)));
+    CDeviceKeyButtonUI* button = keyButtons_[i];
     if (button == nullptr) continue;
     QString does;
     QString legend;
@@ -205,7 +212,11 @@ void CKeySetControlUI::ShowAssignments() {
       const KeyAssignmentEntry& entry = (*keys)[i];
       const std::optional<AssignmentLabel> label = AssignmentName(
           entry.current, *names, keyboard ? KeyListKind::kKeyboard : KeyListKind::kMouse);
-      if (label) does = QString::fromStdString(label->Compose(translate));
+      if (label) {
+        does = QString::fromStdString(label->Compose(translate));
+        // A literal label the language knows ("关闭", a key without a function) is translated.
+        if (label->languageKeys.empty() && texts.Has(does)) does = texts.Text(does);
+      }
       if (keyboard) {
         if (entry.current != entry.defaultAssignment) legend = does;
       } else if (!button->isHidden()) {

@@ -40,6 +40,8 @@ class KeyTable;
 
 namespace skarvel::ui {
 
+class CDeviceKeyButtonUI;
+
 class DevicePage;
 
 class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPanelView {
@@ -127,6 +129,8 @@ class CKeySetControlUI final : public QObject, public DevicePanel, public KeyPan
   // The keys applied since the last write, with what each held before: the profile has them,
   // the device not yet. Cancel puts them back.
   std::map<int, KeyAssignment> unwritten_;
+  // The picture's key buttons by logical key (null where the picture has none).
+  std::vector<QPointer<CDeviceKeyButtonUI>> keyButtons_;
   KeyPageState shown_;
   int shownPage_ = kPageNone;
   std::vector<std::string> macroNames_;
