@@ -39,7 +39,6 @@
 #include "ui/controls/DeviceOption.h"
 #include "ui/controls/MpDevicePower.h"
 #include "ui/controls/SelectPanel.h"
-#include "ui/panels/LightPanel.h"
 #include "ui/panels/Panels.h"
 
 namespace skarvel::app {
@@ -789,10 +788,10 @@ void CMainWnd::OnLightControlRequest(int drive) {
 
 // ---- game events ----
 
-ui::CLightControlUI* CMainWnd::CurrentLightPanel() const {
+ui::LightPanelView* CMainWnd::CurrentLightPanel() const {
   CTarvelUSBDevice* device = CurrentDevice();
   ui::DevicePage* page = device != nullptr ? PageOf(manager_->ItemOf(device)) : nullptr;
-  return page != nullptr ? dynamic_cast<ui::CLightControlUI*>(page->LightPanel()) : nullptr;
+  return page != nullptr ? page->LightPanel() : nullptr;
 }
 
 bool CMainWnd::OnGameEvent(const QString& kind, int mode, int value) {
@@ -801,7 +800,7 @@ bool CMainWnd::OnGameEvent(const QString& kind, int mode, int value) {
     return false;
   }
   if (!awake_) return true;
-  if (ui::CLightControlUI* panel = CurrentLightPanel()) {
+  if (ui::LightPanelView* panel = CurrentLightPanel()) {
     panel->ApplyOutsideChange(
         [mode, value](LightInfoRecord& r) { r = WithGameEvent(r, mode, value); });
   }
@@ -812,7 +811,7 @@ bool CMainWnd::OnGameEvent(const QString& kind, int mode, int value) {
 }
 
 void CMainWnd::EndGameEventLight() {
-  if (ui::CLightControlUI* panel = CurrentLightPanel()) {
+  if (ui::LightPanelView* panel = CurrentLightPanel()) {
     panel->ApplyOutsideChange([](LightInfoRecord& r) { r = AfterGameEvent(r); });
   }
 }

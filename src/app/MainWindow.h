@@ -42,7 +42,7 @@ class QMenu;
 namespace skarvel::ui {
 class DevicePage;
 class CAboutWnd;
-class CLightControlUI;
+class LightPanelView;
 }  // namespace skarvel::ui
 
 namespace skarvel::app {
@@ -176,7 +176,7 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void StartTimer(int id, int ms);
   void OnTimer(int id);
   // The light panel of the current device's page; none without a device.
-  ui::CLightControlUI* CurrentLightPanel() const;
+  ui::LightPanelView* CurrentLightPanel() const;
   // The game event's light is over: the current device's mode before the event again.
   void EndGameEventLight();
   void ShowTrayMenu();

@@ -53,13 +53,8 @@ class GameEventTest : public ::testing::Test {
     rig_->bus.Plug(attachment);
     product_ = sim::ProductOf(attachment);
     ASSERT_TRUE(rig_->Start());
-    ASSERT_TRUE(WaitFor([&] {
-      CTarvelUSBDevice* d = rig_->window->CurrentDevice();
-      const int item = rig_->window->Devices().ItemOf(d);
-      return d != nullptr && rig_->window->Devices().IsConnected(item) &&
-             !rig_->window->Devices().ItemTimerInterval(item, 1001).has_value();
-    }));
-    device_ = rig_->window->CurrentDevice();
+    device_ = rig_->WaitCurrentReadBack();
+    ASSERT_NE(device_, nullptr);
     item_ = rig_->window->Devices().ItemOf(device_);
     LightInfoRecord record = device_->CurrentLight();
     record.OldLedmode = static_cast<uint8_t>(oldMode);

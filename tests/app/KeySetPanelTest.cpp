@@ -59,11 +59,7 @@ class KeySetPanelTest : public ::testing::Test {
     product_ = item == kMouseItem ? Product::Mouse : Product::Keyboard;
     rig_.bus.Plug(attachment);
     ASSERT_TRUE(rig_.Start());
-    ASSERT_TRUE(WaitFor([&] {
-      auto* d = rig_.window->Devices().DeviceAt(item);
-      return d != nullptr && rig_.window->Devices().IsConnected(item) &&
-             !rig_.window->Devices().ItemTimerInterval(item, 1001).has_value();
-    }));
+    ASSERT_TRUE(rig_.WaitReadBack(item));
     device_ = rig_.window->Devices().DeviceAt(item);
     page_ = rig_.window->PageOf(item);
     panel_ = dynamic_cast<ui::CKeySetControlUI*>(page_->KeyPanel());

@@ -69,13 +69,8 @@ class LightPanelTest : public ::testing::Test {
       return rig_->window->Devices().CountVisibleOptions().second ==
              static_cast<int>(attachments.size());
     }));
-    ASSERT_TRUE(WaitFor([&] {
-      CTarvelUSBDevice* d = rig_->window->CurrentDevice();
-      const int item = rig_->window->Devices().ItemOf(d);
-      return d != nullptr && rig_->window->Devices().IsConnected(item) &&
-             !rig_->window->Devices().ItemTimerInterval(item, 1001).has_value();
-    }));
-    device_ = rig_->window->CurrentDevice();
+    device_ = rig_->WaitCurrentReadBack();
+    ASSERT_NE(device_, nullptr);
     item_ = rig_->window->Devices().ItemOf(device_);
     rig_->window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(rig_->window.get()));

@@ -51,11 +51,7 @@ class MacroPanelTest : public ::testing::Test {
   void Start() {
     rig_.bus.Plug(Attachment::MouseWired);
     ASSERT_TRUE(rig_.Start());
-    ASSERT_TRUE(WaitFor([&] {
-      auto* d = rig_.window->Devices().DeviceAt(kMouseItem);
-      return d != nullptr && rig_.window->Devices().IsConnected(kMouseItem) &&
-             !rig_.window->Devices().ItemTimerInterval(kMouseItem, 1001).has_value();
-    }));
+    ASSERT_TRUE(rig_.WaitReadBack(kMouseItem));
     device_ = rig_.window->Devices().DeviceAt(kMouseItem);
     page_ = rig_.window->PageOf(kMouseItem);
     panel_ = page_->PanelOf<Panel>();

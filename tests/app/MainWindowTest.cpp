@@ -75,13 +75,7 @@ class MainWindowTest : public ::testing::Test {
         WaitFor([&] { return rig_.window->Devices().CountVisibleOptions().second == connected; }));
   }
   // Waits until the item's device has been read back (its attach timer ran).
-  void WaitReadBack(int item) {
-    ASSERT_TRUE(WaitFor([&] {
-      auto* d = rig_.window->Devices().DeviceAt(item);
-      return d != nullptr && rig_.window->Devices().IsConnected(item) &&
-             !rig_.window->Devices().ItemTimerInterval(item, 1001).has_value();
-    }));
-  }
+  void WaitReadBack(int item) { ASSERT_TRUE(rig_.WaitReadBack(item)); }
 
   // The note at the foot of the window shows the language key's text, marked as an error or not.
   void ExpectNotice(const char* key, bool error) {

@@ -15,6 +15,7 @@
 
 #include "app/MainWindow.h"
 #include "audio/AudioConfLibFactory.h"
+#include "devices/TarvelUSBDevice.h"
 #include "devices/manager/DeviceFactory.h"
 #include "sim/VirtualBus.h"
 #include "support/TempDir.h"
@@ -99,6 +100,27 @@ class WindowRig {
         options_);
     if (!window->Initialise()) return false;
     return WaitFor([this] { return window->Devices().FirstScanDone(); });
+  }
+
+  // Waits until item `item`'s device is connected and read back (its attach timer ran).
+  bool WaitReadBack(int item) {
+    return WaitFor([this, item] {
+      const auto& devices = window->Devices();
+      return devices.DeviceAt(item) != nullptr && devices.IsConnected(item) &&
+             !devices.ItemTimerInterval(item, 1001).has_value();
+    });
+  }
+  // The same for the device the window shows; that device, or null when none was read back.
+  CTarvelUSBDevice* WaitCurrentReadBack() {
+    CTarvelUSBDevice* device = nullptr;
+    const bool read = WaitFor([this, &device] {
+      device = window->CurrentDevice();
+      if (device == nullptr) return false;
+      const int item = window->Devices().ItemOf(device);
+      return window->Devices().IsConnected(item) &&
+             !window->Devices().ItemTimerInterval(item, 1001).has_value();
+    });
+    return read ? device : nullptr;
   }
 
   template <typename T = QWidget>

@@ -72,10 +72,7 @@ class CLightControlUI final : public DevicePanel, public LightPanelView {
   void FillModeList(const std::vector<LightMode>& modes, int brightnessMax, int speedMax);
   // Selects mode `index` (none when out of range) and applies its layout.
   void SelectMode(int index);
-  // A change of the light record that comes from outside the panel (a companion program's game
-  // event): the light-hold flag cleared, the mode `change` gives selected in the mode list, then
-  // the device's current record changed and applied as a choice in the mode list is.
-  void ApplyOutsideChange(const std::function<void(LightInfoRecord&)>& change);
+  void ApplyOutsideChange(const std::function<void(LightInfoRecord&)>& change) override;
   int SelectedMode() const;
   int Brightness() const;
   int Speed() const;

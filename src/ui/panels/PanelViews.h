@@ -2,6 +2,7 @@
 // DevicePage forwards these calls to the page's light and key setting panels.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "lighting/LightLists.h"
@@ -24,6 +25,10 @@ class LightPanelView {
   virtual void ShowLightLists(const DeviceLightLists& lists) = 0;
   // Two or more devices are visible (the same-mode button may show).
   virtual void SetSameModeAllowed(bool allowed) = 0;
+  // A change of the light record that comes from outside the panel (a companion program's game
+  // event): the light-hold flag cleared, the mode `change` gives selected in the mode list, then
+  // the device's current record changed and applied as a choice in the mode list is.
+  virtual void ApplyOutsideChange(const std::function<void(LightInfoRecord&)>& change) = 0;
 };
 
 class KeyPanelView {
