@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,10 +24,12 @@
 #include "app/SingleInstance.h"
 #include "app/SleepWatcher.h"
 #include "audio/AudioConfLibFactory.h"
+#include "audio/EmulatedAudioConfLib.h"
 #include "devices/manager/DeviceFactory.h"
 #include "hid/LinuxHidBackend.h"
 #include "platform/DataPaths.h"
 #include "platform/Diagnostics.h"
+#include "sim/DemoState.h"
 #include "sim/VirtualBus.h"
 
 namespace {
@@ -116,12 +117,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<skarvel::sim::VirtualBus> bus;
   std::unique_ptr<skarvel::hid::LinuxHidBackend> hidraw;
   skarvel::hid::HidBackend* backend = nullptr;
+  skarvel::sim::DemoStateFile demoState(args.demoState.toStdString());
   if (args.demo) {
     bus = std::make_unique<skarvel::sim::VirtualBus>();
     bus->PlugAll();
-    const std::string demoState = args.demoState.toStdString();
-    if (!demoState.empty() && std::filesystem::exists(demoState) && !bus->LoadState(demoState)) {
-      std::fprintf(stderr, "skarvel: cannot read the demo state file '%s'\n", demoState.c_str());
+    if (!demoState.Load(*bus)) {
+      std::fprintf(stderr, "skarvel: cannot read the demo state file '%s'\n",
+                   demoState.Path().c_str());
       return 1;
     }
     backend = bus.get();
@@ -135,6 +137,9 @@ int main(int argc, char** argv) {
   options.screenSize = args.screen;
   std::shared_ptr<skarvel::audio::AudioConfLib> audio =
       skarvel::audio::CreateAudioConfLib(args.demo);
+  // The emulated chip of --demo starts with what the state file kept of it.
+  const auto emulatedAudio = std::dynamic_pointer_cast<skarvel::audio::EmulatedAudioConfLib>(audio);
+  if (emulatedAudio) demoState.RestoreAudio(*emulatedAudio);
   auto window = std::make_unique<skarvel::app::CMainWnd>(
       *backend, skarvel::MakeDeviceFactory([audio] { return audio; }), options);
   QObject::connect(&companion, &skarvel::app::CompanionBus::activateRequested, window.get(),
@@ -176,7 +181,7 @@ int main(int argc, char** argv) {
 
   const int result = QApplication::exec();
   window->Shutdown();
-  if (bus && !args.demoState.isEmpty() && !bus->SaveState(args.demoState.toStdString())) {
+  if (bus && !demoState.Save(*bus, emulatedAudio.get())) {
     std::fprintf(stderr, "skarvel: cannot keep the demo state in '%s'\n",
                  qPrintable(args.demoState));
   }

@@ -3,17 +3,15 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
 
 #include "audio/AudioConfLibFactory.h"
 #include "audio/EmulatedAudioConfLib.h"
-#include "cli/DemoAudioState.h"
 #include "cli/TraceFile.h"
 #include "devices/manager/DeviceFactory.h"
 #include "hid/LinuxHidBackend.h"
 #include "platform/Hex.h"
-#include "profiles/JsonFileStore.h"
+#include "sim/DemoState.h"
 #include "sim/VirtualBus.h"
 
 namespace skarvel::cli {
@@ -21,8 +19,6 @@ namespace {
 
 // The first scan of a few interfaces takes milliseconds; this only bounds a broken system.
 constexpr std::chrono::seconds kFirstScanBound{10};
-
-constexpr const char* kDemoAudioMember = "headsetAudio";
 
 std::string Lower(const std::string& word) {
   std::string lower = word;
@@ -90,25 +86,10 @@ Session::~Session() {
   manager_.reset();
   loop_.reset();
   sim::VirtualBus* bus = externalBus_ != nullptr ? externalBus_ : bus_.get();
-  if (bus == nullptr || options_.demoState.empty() || !stateUsable_) return;
-  bool saved = bus->SaveState(options_.demoState);
-  // The headset chip's audio settings go beside the devices' memory (a member the bus does not
-  // read): those of this run, or those the file had when the headset was not used.
-  Json::Value audio = demoAudio_;
-  if (const auto emulated = std::dynamic_pointer_cast<audio::EmulatedAudioConfLib>(audio_)) {
-    audio = SaveDemoAudio(*emulated);
-  }
-  if (saved && audio.isObject()) {
-    const JsonFileStore store;
-    Json::Value state = store.ReadJson(options_.demoState);
-    saved = state.isObject();
-    if (saved) {
-      state[kDemoAudioMember] = audio;
-      saved = store.WriteJson(options_.demoState, state) == 0;
-    }
-  }
-  if (!saved) {
-    err_ << "skarvelctl: cannot write the demo state file '" << options_.demoState << "'\n";
+  if (bus == nullptr || !demoState_) return;
+  const auto emulated = std::dynamic_pointer_cast<audio::EmulatedAudioConfLib>(audio_);
+  if (!demoState_->Save(*bus, emulated.get())) {
+    err_ << "skarvelctl: cannot write the demo state file '" << demoState_->Path() << "'\n";
   }
 }
 
@@ -120,14 +101,12 @@ bool Session::Start(std::string& error) {
       bus_->PlugAll();
       bus = bus_.get();
     }
-    if (!options_.demoState.empty() && std::filesystem::exists(options_.demoState)) {
-      if (!bus->LoadState(options_.demoState)) {
-        // Keep the file as it is: it is not ours to overwrite when we cannot read it.
-        stateUsable_ = false;
+    if (!options_.demoState.empty()) {
+      demoState_.emplace(options_.demoState);
+      if (!demoState_->Load(*bus)) {
         error = "cannot read the demo state file '" + options_.demoState + "'";
         return false;
       }
-      demoAudio_ = json::Member(JsonFileStore().ReadJson(options_.demoState), kDemoAudioMember);
     }
     backend_ = bus;
   } else {
@@ -162,7 +141,7 @@ std::shared_ptr<audio::AudioConfLib> Session::AudioLibrary() {
   if (audio_) return audio_;
   if (externalBus_ != nullptr || options_.demo) {
     auto emulated = std::make_shared<audio::EmulatedAudioConfLib>();
-    if (demoAudio_.isObject()) RestoreDemoAudio(*emulated, demoAudio_);
+    if (demoState_) demoState_->RestoreAudio(*emulated);
     audio_ = emulated;
   } else {
     audio_ = audio::CreateAudioConfLib(false);

@@ -20,11 +20,9 @@
 #include "devices/manager/DeviceManager.h"
 #include "hid/HidBackend.h"
 #include "platform/EventLoop.h"
+#include "sim/DemoState.h"
 
 namespace skarvel {
-namespace sim {
-class VirtualBus;
-}
 namespace hid {
 class LinuxHidBackend;
 }
@@ -97,10 +95,9 @@ class Session {
   std::unique_ptr<sim::VirtualBus> bus_;
   std::unique_ptr<hid::LinuxHidBackend> linux_;
   hid::HidBackend* backend_ = nullptr;
-  bool stateUsable_ = true;
   std::shared_ptr<audio::AudioConfLib> audio_;
-  // The emulated audio library's settings as the demo state file held them.
-  Json::Value demoAudio_;
+  // --demo=STATE: the file the virtual devices and the emulated chip are kept in.
+  std::optional<sim::DemoStateFile> demoState_;
   DeviceManager::EventObserver observer_;
   std::map<int, std::array<uint8_t, 6>> lastStatus_;
   // After the backend: the devices stop before it goes.

@@ -5,6 +5,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "profiles/JsonFileStore.h"
+
 namespace skarvel {
 namespace {
 
@@ -65,6 +67,46 @@ TEST(Startup, ASecondStartWakesTheFirstAndEndsAndASignalEndsTheFirstInOrder) {
   ASSERT_TRUE(first.waitForFinished(30000));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// Runs the window on the virtual devices with a state file until it has shown itself, then ends
+// it as the desktop's logout would.
+void RunDemoOnce(const QProcessEnvironment& env, const QString& state) {
+  QProcess skarvel;
+  QProcessEnvironment shown = env;
+  shown.insert(QStringLiteral("SKARVEL_STARTUP_REPORT"), QStringLiteral("1"));
+  skarvel.setProcessEnvironment(shown);
+  skarvel.setReadChannel(QProcess::StandardError);
+  skarvel.start(QStringLiteral(SKARVEL_BINARY), {QStringLiteral("--demo=") + state});
+  ASSERT_TRUE(skarvel.waitForStarted(30000));
+  QByteArray err;
+  while (!err.contains("window shown") && skarvel.state() == QProcess::Running) {
+    skarvel.waitForReadyRead(30000);
+    err += skarvel.readAllStandardError();
+  }
+  ASSERT_TRUE(err.contains("window shown")) << err.toStdString();
+  skarvel.terminate();
+  ASSERT_TRUE(skarvel.waitForFinished(30000));
+  EXPECT_EQ(skarvel.exitCode(), 0);
+}
+
+TEST(Startup, TheDemoStateKeepsTheHeadsetsSoundChipBetweenRuns) {
+  QTemporaryDir home;
+  QProcessEnvironment env = CleanEnvironment(home);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const QString state = home.filePath(QStringLiteral("state.json"));
+  RunDemoOnce(env, state);
+  Json::Value kept = JsonFileStore().ReadJson(state.toStdString());
+  ASSERT_TRUE(kept["headsetAudio"].isObject()) << "the chip is kept beside the devices' memory";
+
+  // What a run set on the chip is what the next run's chip has.
+  kept["headsetAudio"]["in:MagicVoice_Selection"] = 3;
+  kept["headsetAudio"]["out:EQ_Slider4"] = -7;
+  ASSERT_EQ(JsonFileStore().WriteJson(state.toStdString(), kept), 0);
+  RunDemoOnce(env, state);
+  const Json::Value again = JsonFileStore().ReadJson(state.toStdString());
+  EXPECT_EQ(again["headsetAudio"]["in:MagicVoice_Selection"].asInt(), 3);
+  EXPECT_EQ(again["headsetAudio"]["out:EQ_Slider4"].asInt(), -7);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
-#include "cli/DemoAudioState.h"
+#include "sim/DemoState.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/AudioProperties.h"
+#include "profiles/JsonFileStore.h"
 
-namespace skarvel::cli {
+namespace skarvel::sim {
 namespace {
+
+constexpr const char* kAudioMember = "headsetAudio";
 
 using audio::EmulatedAudioConfLib;
 using audio::PropertyAccess;
@@ -92,4 +96,32 @@ void RestoreDemoAudio(EmulatedAudioConfLib& library, const Json::Value& state) {
   }
 }
 
-}  // namespace skarvel::cli
+bool DemoStateFile::Load(VirtualBus& bus) {
+  if (path_.empty() || !std::filesystem::exists(path_)) return true;
+  if (!bus.LoadState(path_)) {
+    // Keep the file as it is: it is not ours to overwrite when we cannot read it.
+    usable_ = false;
+    return false;
+  }
+  const Json::Value state = JsonFileStore().ReadJson(path_);
+  audio_ = state.isObject() ? state[kAudioMember] : Json::Value();
+  return true;
+}
+
+void DemoStateFile::RestoreAudio(EmulatedAudioConfLib& library) const {
+  if (audio_.isObject()) RestoreDemoAudio(library, audio_);
+}
+
+bool DemoStateFile::Save(const VirtualBus& bus, const EmulatedAudioConfLib* library) const {
+  if (path_.empty() || !usable_) return true;
+  if (!bus.SaveState(path_)) return false;
+  const Json::Value audio = library != nullptr ? SaveDemoAudio(*library) : audio_;
+  if (!audio.isObject()) return true;
+  const JsonFileStore store;
+  Json::Value state = store.ReadJson(path_);
+  if (!state.isObject()) return false;
+  state[kAudioMember] = audio;
+  return store.WriteJson(path_, state) == 0;
+}
+
+}  // namespace skarvel::sim
