@@ -31,6 +31,9 @@ void DescribeHeadset(CTarvelUSBDevice& device, DeviceSettingsView& view) {
   const std::vector<std::string> customNames = headset.CustomEqNames();
   for (const std::string& name : customNames) names.append(name);
   a["eq"]["customNames"] = names;
+  const std::optional<bool> surround =
+      headset.AudioAvailable() ? headset.SurroundOn() : std::nullopt;
+  a["surround"] = surround ? Json::Value(*surround) : Json::Value();
   view.json["audio"] = a;
   std::ostringstream text;
   text << "audio: " << (headset.AudioAvailable() ? "available" : "not available") << '\n'
@@ -45,7 +48,7 @@ void DescribeHeadset(CTarvelUSBDevice& device, DeviceSettingsView& view) {
     text << (i == 0 ? " (" : ", ") << i << " \"" << customNames[i] << '"';
     if (i + 1 == customNames.size()) text << ')';
   }
-  text << '\n';
+  text << "\n  virtual surround: " << (surround ? OnOff(*surround) : "not reported") << '\n';
   view.text += text.str();
 }
 

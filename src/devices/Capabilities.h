@@ -178,6 +178,11 @@ class HeadsetAudio {
   // Without bands, the current equaliser is saved under the name.
   virtual int SaveCustomEq(const std::string& name, std::optional<EqBandValues> bands) = 0;
   virtual int DeleteCustomEq(int index) = 0;
+  // Whether the chip's virtual surround is on, as the chip reports it; none when it does not.
+  virtual std::optional<bool> SurroundOn() = 0;
+  // Shows the audio settings the device holds on its page (after the chip refused a change the
+  // page had already shown).
+  virtual void ShowAudioState() = 0;
 
  protected:
   ~HeadsetAudio() = default;

@@ -77,6 +77,11 @@ class DeviceView {
   virtual uint32_t GetColour(ControlRef control) const = 0;
   // Shows page `page` of a tab layout.
   virtual void SelectTab(ControlRef control, int page) = 0;
+  // A list control's entries, shown as they are (names, not language keys), and the chosen one
+  // (-1: none). Raises no event.
+  virtual void SetItems(ControlRef control, const std::vector<std::string>& items, int current) = 0;
+  // The chosen entry of a list control; -1 when none is or without the control.
+  virtual int CurrentItem(ControlRef control) const = 0;
 
   // ---- the device picture ----
 
@@ -144,6 +149,8 @@ class NullDeviceView final : public DeviceView {
   void SetColour(ControlRef, uint32_t) override {}
   uint32_t GetColour(ControlRef) const override { return 0; }
   void SelectTab(ControlRef, int) override {}
+  void SetItems(ControlRef, const std::vector<std::string>&, int) override {}
+  int CurrentItem(ControlRef) const override { return -1; }
   void PaintLeds(PageControl, std::span<const LedColour>) override {}
   void PaintControl(ControlRef, const LedColour&) override {}
   void SetKeyButtonState(int, int) override {}

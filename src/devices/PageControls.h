@@ -45,6 +45,7 @@ enum class PageControl : uint8_t {
   kCustomEqRow,
   kEqBand,  // a band slider, indexed 0 to 9
   kCustomEqName,
+  kCustomEqList,  // the names of the saved custom equalisers
   kMicOn,
   kMicLevel,
   kMonitorOn,

@@ -182,6 +182,24 @@ void DevicePage::SelectTab(std::string_view name, int page) {
   }
 }
 
+void DevicePage::SetItems(std::string_view name, const std::vector<std::string>& items,
+                          int current) {
+  auto* combo = qobject_cast<QComboBox*>(Find(name));
+  if (combo == nullptr) return;
+  const QSignalBlocker quiet(combo);
+  combo->clear();
+  for (const std::string& item : items) {
+    const QString text = QString::fromStdString(item);
+    combo->addItem(text, text);
+  }
+  combo->setCurrentIndex(current >= 0 && current < combo->count() ? current : -1);
+}
+
+int DevicePage::CurrentItem(std::string_view name) const {
+  const auto* combo = qobject_cast<QComboBox*>(Find(name));
+  return combo != nullptr ? combo->currentIndex() : -1;
+}
+
 // ---- the picture ----
 
 QWidget* DevicePage::LedButton(const std::string& prefix, int index) const {

@@ -92,6 +92,8 @@ class DevicePage final : public QObject, public ViewOverSkinNames<DevicePage> {
   void SetColour(std::string_view name, uint32_t argb);
   uint32_t GetColour(std::string_view name) const;
   void SelectTab(std::string_view name, int page);
+  void SetItems(std::string_view name, const std::vector<std::string>& items, int current);
+  int CurrentItem(std::string_view name) const;
   void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours);
   void PaintControl(std::string_view name, const LedColour& colour);
   void SetKeyButtonState(int key, int state) override;

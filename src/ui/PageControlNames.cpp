@@ -42,6 +42,7 @@ constexpr std::pair<PageControl, std::string_view> kNames[] = {
     {kCustomEqRow, "custom_eq_option_layout"},
     {kEqBand, "6533_eq_hz_slider_"},
     {kCustomEqName, "custom_eq_name_edit"},
+    {kCustomEqList, "custom_eq_name_combo"},
     {kMicOn, "6533_MicIn_option"},
     {kMicLevel, "6533_MicIn_slider"},
     {kMonitorOn, "6533_MicMoniter_option"},

@@ -47,6 +47,10 @@ class ViewOverSkinNames : public DeviceView {
   void SetColour(ControlRef c, uint32_t argb) override { self().SetColour(ControlName(c), argb); }
   uint32_t GetColour(ControlRef c) const override { return self().GetColour(ControlName(c)); }
   void SelectTab(ControlRef c, int page) override { self().SelectTab(ControlName(c), page); }
+  void SetItems(ControlRef c, const std::vector<std::string>& items, int current) override {
+    self().SetItems(ControlName(c), items, current);
+  }
+  int CurrentItem(ControlRef c) const override { return self().CurrentItem(ControlName(c)); }
   void PaintLeds(PageControl leds, std::span<const LedColour> colours) override {
     self().PaintLeds(ControlName({leds}), colours);
   }

@@ -261,6 +261,24 @@ void RecordingView::SelectTab(std::string_view name, int page) {
   if (Exists(name)) tabs_[std::string(name)] = page;
 }
 
+void RecordingView::SetItems(std::string_view name, const std::vector<std::string>& items,
+                             int current) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Exists(name)) items_[std::string(name)] = {items, current};
+}
+
+std::pair<std::vector<std::string>, int> RecordingView::Items(const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = items_.find(name);
+  return found == items_.end() ? std::pair<std::vector<std::string>, int>{{}, -1} : found->second;
+}
+
+int RecordingView::CurrentItem(std::string_view name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = items_.find(name);
+  return found == items_.end() ? -1 : found->second.second;
+}
+
 void RecordingView::PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours) {
   std::lock_guard<std::mutex> lock(mutex_);
   painted_[std::string(buttonPrefix)].assign(colours.begin(), colours.end());

@@ -43,6 +43,8 @@ class RecordingView : public ui::ViewOverSkinNames<RecordingView> {
   std::string Text(const std::string& name) const;
   TextKind TextKindOf(const std::string& name) const;
   bool Selected(const std::string& name) const;
+  // A list control's entries and chosen entry, as the device last set them.
+  std::pair<std::vector<std::string>, int> Items(const std::string& name) const;
   // -1 when the tab layout was never switched.
   int Tab(const std::string& name) const;
   std::optional<uint32_t> Colour(const std::string& name) const;
@@ -87,6 +89,8 @@ class RecordingView : public ui::ViewOverSkinNames<RecordingView> {
   void SetColour(std::string_view name, uint32_t argb);
   uint32_t GetColour(std::string_view name) const;
   void SelectTab(std::string_view name, int page);
+  void SetItems(std::string_view name, const std::vector<std::string>& items, int current);
+  int CurrentItem(std::string_view name) const;
   void PaintLeds(std::string_view buttonPrefix, std::span<const LedColour> colours);
   void PaintControl(std::string_view name, const LedColour& colour);
   void SetKeyButtonState(int key, int state) override;
@@ -118,6 +122,7 @@ class RecordingView : public ui::ViewOverSkinNames<RecordingView> {
   std::map<std::string, bool, std::less<>> enabled_;
   std::map<std::string, uint32_t, std::less<>> colours_;
   std::map<std::string, int, std::less<>> tabs_;
+  std::map<std::string, std::pair<std::vector<std::string>, int>, std::less<>> items_;
   std::map<int, int> keyStates_;
   std::vector<std::string> notified_;
   std::map<std::string, std::vector<LedColour>, std::less<>> painted_;

@@ -6,6 +6,7 @@ namespace {
 
 constexpr ControlRef kCustomEqLayout{PageControl::kCustomEqRow};
 constexpr ControlRef kCustomEqNameEdit{PageControl::kCustomEqName};
+constexpr ControlRef kCustomEqList{PageControl::kCustomEqList};
 constexpr ControlRef kMicInOption{PageControl::kMicOn};
 constexpr ControlRef kMicInSlider{PageControl::kMicLevel};
 constexpr ControlRef kMonitorOption{PageControl::kMonitorOn};
@@ -53,6 +54,14 @@ void HeadsetAudioPanel::SetEqName(std::string_view text) {
 
 std::string HeadsetAudioPanel::GetEqName() const {
   return view_.GetText(kCustomEqNameEdit);
+}
+
+void HeadsetAudioPanel::ShowEqNames(const std::vector<std::string>& names, int current) {
+  view_.SetItems(kCustomEqList, names, current);
+}
+
+int HeadsetAudioPanel::CurrentEqIndex() const {
+  return view_.CurrentItem(kCustomEqList);
 }
 
 void HeadsetAudioPanel::SetMicIn(bool on) {

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "devices/DeviceView.h"
 
@@ -38,6 +39,10 @@ class HeadsetAudioPanel {
   // The name typed for saving the current bands.
   void SetEqName(std::string_view text);
   std::string GetEqName() const;
+  // The saved custom equalisers' names, `current` chosen among them (-1: none).
+  void ShowEqNames(const std::vector<std::string>& names, int current);
+  // The chosen saved equaliser, -1 when none is.
+  int CurrentEqIndex() const;
 
   // ---- microphone and monitoring ----
 

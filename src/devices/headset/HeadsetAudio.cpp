@@ -229,44 +229,20 @@ int CTarvelHS6533Device::SetMute(bool monitor, bool muted) {
   return StoreAudioStages();
 }
 
-int CTarvelHS6533Device::SetMicVolume() {
-  const int value = Panel().GetMicInLevel();
-  return value < 0 ? 0 : SetMicVolume(value);
-}
-
 int CTarvelHS6533Device::SetMicVolume(int value) {
   return SetVolume(false, value);
-}
-
-int CTarvelHS6533Device::ToggleMicMute() {
-  if (!View().HasControl({PageControl::kMicOn})) return 0;
-  return SetMicMute(!Panel().MicInOn());
 }
 
 int CTarvelHS6533Device::SetMicMute(bool muted) {
   return SetMute(false, muted);
 }
 
-int CTarvelHS6533Device::SetMonitorVolume() {
-  const int value = Panel().GetMicMonitorLevel();
-  return value < 0 ? 0 : SetMonitorVolume(value);
-}
-
 int CTarvelHS6533Device::SetMonitorVolume(int value) {
   return SetVolume(true, value);
 }
 
-int CTarvelHS6533Device::ToggleMonitorMute() {
-  if (!View().HasControl({PageControl::kMonitorOn})) return 0;
-  return SetMonitorMute(!Panel().MicMonitorOn());
-}
-
 int CTarvelHS6533Device::SetMonitorMute(bool muted) {
   return SetMute(true, muted);
-}
-
-int CTarvelHS6533Device::SetVoiceChanger() {
-  return SetVoiceChanger(Panel().IsVoiceChangerOn() != 0);
 }
 
 int CTarvelHS6533Device::SetVoiceChanger(bool on) {
@@ -353,11 +329,6 @@ int CTarvelHS6533Device::SelectEqPreset(int n) {
   return StoreAudioStages();
 }
 
-int CTarvelHS6533Device::SetEqBand(int band) {
-  if (!Panel().HasBand(band)) return 0;
-  return SetEqBand(band, Panel().GetBand(band));
-}
-
 int CTarvelHS6533Device::SetEqBand(int band, int value) {
   if (band < 0 || band >= kEqBands || !HasSide(Side::Output)) return 0;
   HeadsetAudioPanel panel = Panel();
@@ -377,6 +348,20 @@ std::vector<std::string> CTarvelHS6533Device::CustomEqNames() {
   return hsProfile_->GetCustomEqNames();
 }
 
+void CTarvelHS6533Device::ShowCustomEqNames() {
+  const std::vector<std::string> names = CustomEqNames();
+  const int32_t selected = audioStages_.CustomEqSeletIndex;
+  const bool valid = selected >= 0 && static_cast<std::size_t>(selected) < names.size();
+  Panel().ShowEqNames(names, valid ? selected : -1);
+}
+
+std::optional<bool> CTarvelHS6533Device::SurroundOn() {
+  int32_t on = 0;
+  const std::optional<PropertyValue> value = Read(Side::Output, prop::kSurroundEnable);
+  if (!value || !value->ToInt(on)) return std::nullopt;
+  return on != 0;
+}
+
 int CTarvelHS6533Device::ApplyCustomEq(int selection) {
   const std::size_t saved = CustomEqNames().size();
   if (selection < 0 || static_cast<std::size_t>(selection) >= saved) return 0;
@@ -390,11 +375,8 @@ int CTarvelHS6533Device::ApplyCustomEq(int selection) {
   audioStages_.CustomEqSeletIndex = selection;
   // What the chip plays now is the custom equaliser, whichever preset was chosen before.
   audioStages_.EqType = kCustomEqPreset;
+  ShowCustomEqNames();
   return StoreAudioStages();
-}
-
-int CTarvelHS6533Device::SaveCustomEq() {
-  return SaveCustomEq(Panel().GetEqName(), std::nullopt);
 }
 
 int CTarvelHS6533Device::SaveCustomEq(const std::string& name, std::optional<EqBandValues> bands) {
@@ -419,6 +401,7 @@ int CTarvelHS6533Device::SaveCustomEq(const std::string& name, std::optional<EqB
   hsProfile_->SetCustomEqBands(static_cast<int32_t>(index), *bands);
   audioStages_.CustomEqSeletIndex = static_cast<int32_t>(index);
   Panel().SetEqName("");
+  ShowCustomEqNames();
   return StoreAudioStages();
 }
 
@@ -438,6 +421,7 @@ int CTarvelHS6533Device::DeleteCustomEq(int index) {
   } else if (selected > index) {
     --selected;
   }
+  ShowCustomEqNames();
   return StoreAudioStages();
 }
 
@@ -460,6 +444,7 @@ void CTarvelHS6533Device::RefreshKindPanels() {
   panel.SetMicMonitorLevel(s.MicMoniterValue);
   panel.SetVoiceChangerShown(s.MagicEnable != 0);
   panel.ShowVoice(s.MagicType);
+  ShowCustomEqNames();
 }
 
 void CTarvelHS6533Device::SendAudioProfile() {

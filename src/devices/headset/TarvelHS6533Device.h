@@ -10,13 +10,12 @@
 // audio side (StartAudio). The headset has one HID interface: the command channel's wired
 // interface is it, and the LED reports go to it.
 //
-// Audio setters run on the UI thread. Each exists twice: one that reads the value the user set
-// from the page (what the window's event routing calls) and one that takes it as an argument
-// (the command-line tool; it also shows the value on the page). Each writes the library first;
-// only when the library took the value does the model change, then the profile is saved. They
-// return 1 when the library took it (and the model changed); 0 when nothing changed: no audio
-// device, a value out of range, or the library refused it; -1 when the library took it but the
-// profile file could not be written.
+// Audio setters run on the UI thread. The window's audio panels and the command-line tool call
+// the same ones (HeadsetAudio), with the value the user set; each shows the value it applied on
+// the page. Each writes the library first; only when the library took the value does the model
+// change, then the profile is saved. They return 1 when the library took it (and the model
+// changed); 0 when nothing changed: no audio device, a value out of range, or the library refused
+// it; -1 when the library took it but the profile file could not be written.
 #pragma once
 
 #include <array>
@@ -93,25 +92,19 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
   // the volume readouts; the monitoring controls marked unusable when the chip has none.
   void ReadAudioState();
 
-  int SetMicVolume();                    // value of kMicLevel
   int SetMicVolume(int value) override;  // 0 to 100
-  int ToggleMicMute();                   // kMicOn: selected is the microphone on
   int SetMicMute(bool muted) override;
-  int SetMonitorVolume();                    // value of kMonitorLevel
   int SetMonitorVolume(int value) override;  // 0 to 100
-  int ToggleMonitorMute();                   // kMonitorOn
   int SetMonitorMute(bool muted) override;
-  int SetVoiceChanger();  // kVoiceChanger
   int SetVoiceChanger(bool on) override;
   // Voice 1 to 4.
   int SelectVoice(int n) override;
   // Preset 1 to 12, or 13 for the custom equaliser (the selected custom one's bands); 0 and
   // anything else change nothing (result 0).
   int SelectEqPreset(int n) override;
-  // One band (0 to 9) to the chip, from its slider or as given (-20 to 20 on the sliders); the
-  // panel switches to the custom equaliser first. The band is not kept in the profile: a custom
-  // equaliser is kept with SaveCustomEq.
-  int SetEqBand(int band);
+  // One band (0 to 9) to the chip (-20 to 20 on the sliders); the panel switches to the custom
+  // equaliser first. The band is not kept in the profile: a custom equaliser is kept with
+  // SaveCustomEq.
   int SetEqBand(int band, int value) override;
   // The saved custom equaliser `selection` to the chip and the sliders; it becomes the selected
   // custom equaliser and the custom equaliser the chosen preset. A selection that names none
@@ -120,10 +113,11 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
   // Saves bands under `name` as a custom equaliser (a name already saved gets the new bands);
   // it becomes the selected one. Without bands: the sliders' values. 1 saved, 0 refused (empty
   // name, no more room, a slider missing), -1 the profile file could not be written.
-  int SaveCustomEq();  // name from kCustomEqName
   int SaveCustomEq(const std::string& name, std::optional<EqBandValues> bands) override;
   // Deletes saved custom equaliser `index`; the selection moves with the entries after it.
   int DeleteCustomEq(int index) override;
+  std::optional<bool> SurroundOn() override;
+  void ShowAudioState() override { RefreshKindPanels(); }
 
   // ---- state ----
 
@@ -160,6 +154,8 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
   // The profile's audio settings to the chip, each on its own.
   void SendAudioProfile();
   void ShowEqBands(std::span<const int32_t> bands);
+  // The saved custom equalisers' names, the selected one chosen.
+  void ShowCustomEqNames();
 
   CHs6533Profiledata* hsProfile_;  // owned by the base
   std::shared_ptr<audio::AudioConfLib> library_;

@@ -61,6 +61,10 @@ class DeviceManager::ItemView final : public DeviceView {
   void SetColour(ControlRef name, uint32_t argb) override { inner_->SetColour(name, argb); }
   uint32_t GetColour(ControlRef name) const override { return inner_->GetColour(name); }
   void SelectTab(ControlRef name, int page) override { inner_->SelectTab(name, page); }
+  void SetItems(ControlRef name, const std::vector<std::string>& items, int current) override {
+    inner_->SetItems(name, items, current);
+  }
+  int CurrentItem(ControlRef name) const override { return inner_->CurrentItem(name); }
   void PaintLeds(PageControl prefix, std::span<const LedColour> colours) override {
     inner_->PaintLeds(prefix, colours);
   }

@@ -377,36 +377,6 @@ TEST_F(HeadsetAudio, OutOfRangeValuesReachNeitherChipNorModel) {
   EXPECT_EQ(headset_.AudioStages(), FactoryStages());
 }
 
-TEST_F(HeadsetAudio, TheWindowsSettersTakeTheirValuesFromThePage) {
-  Start();
-  view_.SetValue("6533_MicIn_slider", 70);
-  EXPECT_EQ(headset_.SetMicVolume(), 1);
-  EXPECT_NEAR(PeekLevel(*library_, kInput, "VolumeScalarControl", -1), 0.7F, 1e-6);
-
-  view_.SetSelected("6533_MicIn_option", false, false);  // the user switched the microphone off
-  EXPECT_EQ(headset_.ToggleMicMute(), 1);
-  EXPECT_EQ(PeekNumber(*library_, kInput, "MuteControl"), 1);
-  view_.SetSelected("6533_MicMoniter_option", true, false);
-  EXPECT_EQ(headset_.ToggleMonitorMute(), 1);
-  EXPECT_EQ(PeekNumber(*library_, kInput, "AAMuteControl"), 0);
-
-  view_.SetSelected("magic_enable_option", true, false);
-  EXPECT_EQ(headset_.SetVoiceChanger(), 1);
-  EXPECT_EQ(headset_.AudioStages().MagicEnable, 1);
-
-  view_.SetValue("6533_eq_hz_slider_2", -4);
-  EXPECT_EQ(headset_.SetEqBand(2), 1);
-  EXPECT_EQ(PeekNumber(*library_, kOutput, "EQ_Slider3"), -4);
-
-  // A control the page does not have gives nothing to send.
-  view_.RemoveControl("6533_MicMoniter_slider");
-  view_.RemoveControl("6533_eq_hz_slider_5");
-  library_->ClearCalls();
-  EXPECT_EQ(headset_.SetMonitorVolume(), 0);
-  EXPECT_EQ(headset_.SetEqBand(5), 0);
-  EXPECT_TRUE(Writes(*library_).empty());
-}
-
 TEST_F(HeadsetAudio, TheVoiceChangerSwitchesTheEchoOffAndTheVoicesWithIt) {
   Start();
   SetOnChip(kInput, "Enable_MICECHO", PropertyValue::Number(1));
@@ -516,13 +486,15 @@ TEST_F(HeadsetAudio, CustomEqualisersAreSavedAppliedAndDeleted) {
   EXPECT_EQ(StagesOfFile(kProfileName).CustomEqSeletIndex, 0);
   EXPECT_EQ(headset_.DeleteCustomEq(1), 0);
 
-  // From the page: the name field and the sliders.
+  // Without bands: the sliders' values. The list of names follows, the new one chosen.
   view_.SetText("custom_eq_name_edit", "Page", TextKind::kLiteral);
   for (int b = 0; b < 10; ++b) view_.SetValue("6533_eq_hz_slider_" + std::to_string(b), b);
-  EXPECT_EQ(headset_.SaveCustomEq(), 1);
+  EXPECT_EQ(headset_.SaveCustomEq("Page", std::nullopt), 1);
   EXPECT_EQ(BandsOfFile(kProfileName, "CustomEQHzValueInfo", 1),
             (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(view_.Text("custom_eq_name_edit"), "");
+  EXPECT_EQ(view_.Items("custom_eq_name_combo"),
+            (std::pair<std::vector<std::string>, int>({"Voice", "Page"}, 1)));
 }
 
 // ---- whole profiles ----
@@ -570,6 +542,32 @@ TEST_F(HeadsetAudio, AWholeProfileSendsItsLightingAndItsAudioSettings) {
   EXPECT_EQ(PeekNumber(*library_, kInput, "Enable_MAGICVOICE"), 0);
   EXPECT_EQ(StagesOfFile(kProfileName), FactoryStages());
   EXPECT_EQ(headset_.AudioStages(), FactoryStages());
+}
+
+// ---- the page's audio controls ----
+
+TEST(HeadsetAudioPanel, OnlyPresetsAndVoicesThatExistAreMarked) {
+  RecordingView view;
+  HeadsetAudioPanel panel(view);
+  const auto selectedOf = [&view](const std::string& prefix, int count) {
+    std::vector<int> selected;
+    for (int i = 1; i <= count; ++i) {
+      if (view.Selected(prefix + std::to_string(i))) selected.push_back(i);
+    }
+    return selected;
+  };
+  panel.MarkEqPreset(13);
+  EXPECT_EQ(selectedOf("6533_eq_option_", 13), std::vector<int>{13});
+  EXPECT_EQ(panel.ChosenPreset(), 13);
+  panel.MarkEqPreset(14);
+  EXPECT_TRUE(selectedOf("6533_eq_option_", 13).empty());
+  EXPECT_EQ(panel.ChosenPreset(), 0);
+
+  panel.ShowVoice(2);
+  EXPECT_EQ(selectedOf("magic_option_", 4), std::vector<int>{2});
+  panel.ShowVoice(5);
+  EXPECT_TRUE(selectedOf("magic_option_", 4).empty());
+  EXPECT_TRUE(view.NotifiedSelections().empty()) << "the panel raises no change events";
 }
 
 }  // namespace
