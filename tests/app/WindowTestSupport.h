@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "audio/AudioConfLibFactory.h"
+#include "audio/EmulatedAudioConfLib.h"
 #include "devices/TarvelUSBDevice.h"
 #include "devices/manager/DeviceFactory.h"
 #include "sim/VirtualBus.h"
@@ -96,7 +96,7 @@ class WindowRig {
   // Starts the window and waits for discovery's first scan (the window is then shown).
   bool Start() {
     window = std::make_unique<app::CMainWnd>(
-        bus, MakeDeviceFactory([audio = audio::CreateAudioConfLib(true)] { return audio; }),
+        bus, MakeDeviceFactory([chip = audio] { return chip; }),
         options_);
     if (!window->Initialise()) return false;
     return WaitFor([this] { return window->Devices().FirstScanDone(); });
@@ -136,6 +136,8 @@ class WindowRig {
 
   ScopedXdgHome home;
   sim::VirtualBus bus;
+  // The headset's sound chip.
+  std::shared_ptr<audio::EmulatedAudioConfLib> audio = std::make_shared<audio::EmulatedAudioConfLib>();
   std::unique_ptr<app::CMainWnd> window;
 
  private:

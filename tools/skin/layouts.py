@@ -750,8 +750,10 @@ def virtual_panel():
     root = W("QWidget", "_VirtualSet", layout=V(card(H(
         picture("headset/surround71.png", (360, 240), "_surround_art"),
         # The text stands beside the middle of the picture, not above it.
-        V(vspace(), title("virtual71_title_text"), label("virtual71_desc_text", wrap=True, style="muted"), vspace(),
-          spacing=10),
+        V(vspace(), title("virtual71_title_text"), label("virtual71_desc_text", wrap=True, style="muted"),
+          label("virtual71_none_text", name="virtual71_state_label", wrap=True,
+                role="label: what the sound chip reports of its surround (text set by the code)"),
+          vspace(), spacing=10),
         spacing=16, margins=(16, 12, 16, 12), stretch=(0, 1)))))
     return UiFile("XML/CustomControlXML/VirtualSet.ui", root)
 

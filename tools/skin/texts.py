@@ -345,6 +345,26 @@ TEXTS = {
     "virtual71_desc_text": ("The headset places stereo and surround sound around you, so that you "
                             "can tell where footsteps and shots come from.",
                             "耳机将立体声与环绕声还原到你的四周，让你听清脚步与枪声的方位。"),
+    "virtual71_on_text": ("The headset's sound chip has its virtual surround switched on.",
+                          "耳机的声音芯片已开启虚拟环绕声。"),
+    "virtual71_off_text": ("The headset's sound chip has its virtual surround switched off: it plays "
+                           "what the computer sends as it is.",
+                           "耳机的声音芯片未开启虚拟环绕声：按电脑送来的声音原样播放。"),
+    "virtual71_none_text": ("The headset's sound chip does not report its virtual surround on this "
+                            "computer.",
+                            "耳机的声音芯片在这台电脑上不报告虚拟环绕声的状态。"),
+    "notice_audio_refused_text": ("The headset's sound chip did not take the setting",
+                                  "耳机的声音芯片未接受此设置"),
+    "notice_audio_unavailable_text": ("The headset's sound device is not available",
+                                      "耳机的声音设备不可用"),
+    "notice_audio_not_kept_text": ("The headset took the setting, but the profile file could not be "
+                                   "written", "耳机已接受设置，但配置文件无法写入"),
+    "notice_eq_name_empty_text": ("Type a name for the bands first", "请先输入均衡器名称"),
+    "notice_eq_saved_text": ("Equaliser saved", "均衡器已保存"),
+    "notice_eq_not_saved_text": ("No room for another equaliser: delete one first",
+                                 "无法再保存均衡器：请先删除一个"),
+    "notice_eq_deleted_text": ("Equaliser deleted", "均衡器已删除"),
+    "notice_eq_none_chosen_text": ("Choose a saved equaliser first", "请先选择一个已保存的均衡器"),
     # ---- mouse settings
     "dpi_tab_text": ("DPI", "DPI"),
     "polling_tab_text": ("Report rate", "回报率"),

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ui/DevicePage.h"
+#include "ui/panels/HeadsetPanel.h"
 #include "ui/panels/KeySetPanel.h"
 #include "ui/panels/LightPanel.h"
 #include "ui/panels/MacroPanel.h"
@@ -17,6 +18,8 @@ void AddPanels(DevicePage& page, DeviceKind kind, PanelHost& host) {
   page.AddPanel(MakeLightPanel(page, kind, host));
   page.AddPanel(MakeSettingsPanel(page, kind, host));
   page.AddPanel(MakeMacroPanel(page, kind, host));
+  page.AddPanel(MakeHeadsetAudioPanel(page, kind, host));
+  page.AddPanel(MakeVoiceChangerPanel(page, kind, host));
 }
 
 }  // namespace skarvel::ui
