@@ -20,6 +20,17 @@ QProcessEnvironment CleanEnvironment(const QTemporaryDir& home) {
   return env;
 }
 
+// Waits until a program started with SKARVEL_STARTUP_REPORT says its window was shown.
+void WaitShown(QProcess& skarvel) {
+  ASSERT_TRUE(skarvel.waitForStarted(30000));
+  QByteArray err;
+  while (!err.contains("window shown") && skarvel.state() == QProcess::Running) {
+    skarvel.waitForReadyRead(30000);
+    err += skarvel.readAllStandardError();
+  }
+  ASSERT_TRUE(err.contains("window shown")) << err.toStdString();
+}
+
 TEST(Startup, WithoutADisplayItSaysSoInOneLineAndFails) {
   QTemporaryDir home;
   QProcessEnvironment env = CleanEnvironment(home);
@@ -45,14 +56,8 @@ TEST(Startup, ASecondStartWakesTheFirstAndEndsAndASignalEndsTheFirstInOrder) {
   first.setProcessEnvironment(env);
   first.setReadChannel(QProcess::StandardError);
   first.start(QStringLiteral(SKARVEL_BINARY), {QStringLiteral("--demo")});
-  ASSERT_TRUE(first.waitForStarted(30000));
   // The first instance is up once its window was shown.
-  QByteArray firstErr;
-  while (!firstErr.contains("window shown") && first.state() == QProcess::Running) {
-    first.waitForReadyRead(30000);
-    firstErr += first.readAllStandardError();
-  }
-  ASSERT_TRUE(firstErr.contains("window shown")) << firstErr.toStdString();
+  WaitShown(first);
 
   QProcess second;
   env.remove(QStringLiteral("SKARVEL_STARTUP_REPORT"));
@@ -78,13 +83,7 @@ void RunDemoOnce(const QProcessEnvironment& env, const QString& state) {
   skarvel.setProcessEnvironment(shown);
   skarvel.setReadChannel(QProcess::StandardError);
   skarvel.start(QStringLiteral(SKARVEL_BINARY), {QStringLiteral("--demo=") + state});
-  ASSERT_TRUE(skarvel.waitForStarted(30000));
-  QByteArray err;
-  while (!err.contains("window shown") && skarvel.state() == QProcess::Running) {
-    skarvel.waitForReadyRead(30000);
-    err += skarvel.readAllStandardError();
-  }
-  ASSERT_TRUE(err.contains("window shown")) << err.toStdString();
+  WaitShown(skarvel);
   skarvel.terminate();
   ASSERT_TRUE(skarvel.waitForFinished(30000));
   EXPECT_EQ(skarvel.exitCode(), 0);
