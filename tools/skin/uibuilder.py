@@ -22,6 +22,7 @@ CUSTOM_BASES = {
     "CRedioMacroButtonUI": "QPushButton",
     "CAudioRecordUI": "QLabel",
     "CColorPaletteUI": "QWidget",
+    "CRecoilPlotUI": "QWidget",
     "DeviceProfileUI": "QWidget",
     "LightSetControlUI": "QWidget",
     "KeySetControlUI": "QWidget",

@@ -9,6 +9,7 @@
 #include "ui/controls/HandImgButton.h"
 #include "ui/controls/HandImgSelectButton.h"
 #include "ui/controls/MpDevicePower.h"
+#include "ui/controls/RecoilPlot.h"
 #include "ui/controls/RedioMacroButton.h"
 #include "ui/controls/SelectPanel.h"
 
@@ -37,6 +38,7 @@ void RegisterCustomControls(SkinLoader& loader) {
   Register<CHandImgSelectButtonUI>(loader);
   Register<CAudioRecordUI>(loader);
   Register<CColorPaletteUI>(loader);
+  Register<CRecoilPlotUI>(loader);
 }
 
 }  // namespace skarvel::ui
