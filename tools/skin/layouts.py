@@ -662,7 +662,7 @@ def shoot_panel():
     guns = H(*[W("QPushButton", "shoot_gun_op_%d" % i, text=k, group="gun_group", checkable=True,
                  checked=(i == 0), style="chip", role="option: gun") for i, k in enumerate(GUN_KEYS)],
              spacing=4)
-    gun_pages = [page(V(H(hspace(), picture("shoot/gun_%d.png" % i, (176, 77), "_gun_art_%d" % i), hspace()), vspace()))
+    gun_pages = [page(V(H(hspace(), picture("shoot/gun_%d.png" % i, (176, 77), "_gun_art_%d" % i), hspace())))
                  for i in range(4)]
     bullets = Grid([(i // 10, i % 10, W("QPushButton", "bullet_op_%d" % i, group="bullet_group", checkable=True,
                                        checked=(i == 0), style="pip", size=(15, 15),
@@ -691,8 +691,13 @@ def shoot_panel():
         spacing=8))
     root = W("QWidget", "_ShootControl", layout=H(
         card(V(title("shoot_title_text"), guns,
-               stacked("shoot_image_display_switch", gun_pages, role="tab layout: the gun's picture"),
-               spacing=8, margins=(12, 12, 12, 12))),
+               stacked("shoot_image_display_switch", gun_pages, role="tab layout: the gun's picture",
+                       props={"sizePolicy": ("policy", "Preferred", "Maximum")}),
+               label("shoot_pattern_text", style="muted"),
+               W("CRecoilPlotUI", "shoot_pattern_plot", tip="shoot_pattern_plot_tip", minsize=(160, 120),
+                 role="plot: the cursor's path over the chosen gun's bullets (a point chooses its bullet)",
+                 props={"sizePolicy": ("policy", "Expanding", "Expanding")}),
+               spacing=8, margins=(12, 12, 12, 12), stretch=(0, 0, 0, 0, 1))),
         card(V(title("bullet_title_text"), bullets, nav, vspace(), spacing=10, margins=(12, 12, 12, 12))),
         card(V(editor, margins=(12, 12, 12, 12))), spacing=12, stretch=(1, 1, 1)))
     return UiFile("XML/CustomControlXML/ShootControl.ui", root)

@@ -304,6 +304,20 @@ TEXTS = {
     "shoot_export_tip": ("Export the pattern", "导出压枪数据"),
     "shoot_reset_tip": ("Restore the factory pattern", "恢复默认压枪数据"),
     "shoot_write_text": ("Save to mouse", "写入鼠标"),
+    "shoot_pattern_text": ("Cursor path", "光标轨迹"),
+    "shoot_pattern_plot_tip": ("The cursor's path over the gun's bullets; click a point to edit that "
+                               "bullet", "光标随各发子弹移动的轨迹；点击一个点即可编辑该发子弹"),
+    "notice_recoil_written_text": ("Recoil patterns written to the mouse", "压枪数据已写入鼠标"),
+    "notice_recoil_distance_limit_text": ("A move is at most 255: the mouse keeps it in one byte",
+                                          "移动距离最大为 255：鼠标用一个字节保存"),
+    "notice_recoil_delay_limit_text": ("A pause is at most 65535 ms: the mouse keeps it in 16 bits",
+                                       "停顿最长为 65535 毫秒：鼠标用 16 位保存"),
+    "notice_recoil_file_failed_text": ("The bullet could not be written to the pattern file",
+                                       "无法将子弹数据写入压枪文件"),
+    "notice_recoil_reset_failed_text": ("The factory pattern could not be restored", "无法恢复默认压枪数据"),
+    "notice_recoil_import_failed_text": ("That file holds no recoil pattern or cannot be read; the pattern "
+                                         "is unchanged", "该文件不含压枪数据或无法读取，压枪数据未改变"),
+    "notice_recoil_export_failed_text": ("The pattern could not be written to that file", "无法将压枪数据写入该文件"),
     # ---- headset
     "eq_title_text": ("Equaliser", "均衡器"),
     "eq_preset_1_text": ("Pop", "流行"),
