@@ -9,6 +9,7 @@
 #include "ui/panels/MacroPanel.h"
 #include "ui/panels/ProfilePanel.h"
 #include "ui/panels/SettingsPanel.h"
+#include "ui/panels/ShootPanel.h"
 
 namespace skarvel::ui {
 
@@ -20,6 +21,7 @@ void AddPanels(DevicePage& page, DeviceKind kind, PanelHost& host) {
   page.AddPanel(MakeMacroPanel(page, kind, host));
   page.AddPanel(MakeHeadsetAudioPanel(page, kind, host));
   page.AddPanel(MakeVoiceChangerPanel(page, kind, host));
+  page.AddPanel(MakeShootPanel(page, kind, host));
 }
 
 }  // namespace skarvel::ui
