@@ -83,7 +83,9 @@ void CMainWnd::OnClick(const ui::UiEvent& e) {
       showMaximized();
     } else if (name == QLatin1String("restorebtn")) {
       showNormal();
-    } else if (name == QLatin1String("skinbtn") || name == QLatin1String("setbtn")) {
+    } else if (name == QLatin1String("skinbtn")) {
+      OpenSkinWindow(button);
+    } else if (name == QLatin1String("setbtn")) {
       DiagLine("the " + name.toStdString() + " window is not part of this build yet");
     } else {
       continue;

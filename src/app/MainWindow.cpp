@@ -607,6 +607,38 @@ void CMainWnd::OpenAboutWindow() {
 
 void CMainWnd::CloseChildWindows() {
   if (aboutWindow_) aboutWindow_->close();
+  if (skinWindow_) skinWindow_->close();
+}
+
+void CMainWnd::OpenSkinWindow(QWidget* anchor) {
+  if (skinWindow_) skinWindow_->close();
+  ui::CSkinFrame::Hooks hooks;
+  hooks.publish = [this](const ui::SkinChangedParam& param) { ApplySkin(param); };
+  hooks.askPicture = [this] {
+    return AskOpenPath(QStringLiteral("Pictures"), QStringLiteral("*.png;*.jpg;*.jpeg;*.bmp;*.svg;"));
+  };
+  hooks.recordPath = QString::fromStdString(UserDataRoot()) + QStringLiteral("main.ini");
+  auto* frame = new ui::CSkinFrame(this, &language_, dpi_ / 96.0, std::move(hooks));
+  skinWindow_ = frame;  // it deletes itself when closed
+  frame->ShowUnder(anchor);
+}
+
+int CMainWnd::ApplySkin(const ui::SkinChangedParam& param) {
+  if (!root_) return 1;
+  if (param.useColour) {
+    ui::SetBackgroundColour(root_, QColor::fromRgba(param.colour));
+    root_->setProperty("bkcolor", param.colour);
+    // No picture to make again when the window's scale changes.
+    root_->setProperty("bkimage", QString());
+    return 1;
+  }
+  if (!ui::SetBackgroundPicture(root_, param.image)) {
+    DiagLine("background picture not loaded: " + param.image.toStdString());
+    ShowNotice(QStringLiteral("notice_skin_picture_failed_text"), true);
+    return 0;
+  }
+  root_->setProperty("bkimage", param.image);
+  return 1;
 }
 
 // ---- what the panels need ----

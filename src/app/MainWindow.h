@@ -33,6 +33,7 @@
 #include "platform/EventLoop.h"
 #include "ui/Language.h"
 #include "ui/Skin.h"
+#include "ui/SkinFrame.h"
 #include "ui/UiNotify.h"
 #include "ui/panels/PanelHost.h"
 
@@ -92,6 +93,12 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void SetWindowActive(bool on);
   void CloseChildWindows();
   void OpenAboutWindow();
+  // The background chooser under `anchor` (the caption's "skinbtn"); a new one each time.
+  void OpenSkinWindow(QWidget* anchor);
+  ui::CSkinFrame* SkinWindow() const { return skinWindow_; }
+  // Paints the window's background: 1, or 0 when the picture cannot be loaded (the background
+  // stays as it was and the window says so).
+  int ApplySkin(const ui::SkinChangedParam& param);
   void MenuCommand(const QString& name);
   // Language (ReadLanguageIndex at start; the settings window's choice later).
   void ApplyLanguage(int index);
@@ -220,6 +227,7 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   QSystemTrayIcon* tray_ = nullptr;
   QPointer<QMenu> trayMenu_;
   QPointer<ui::CAboutWnd> aboutWindow_;
+  QPointer<ui::CSkinFrame> skinWindow_;
   bool colourWindowOpen_ = false;
   std::map<int, QTimer*> timers_;
   ColourPicker colourPicker_;

@@ -302,22 +302,42 @@ class BackgroundPainter : public QObject {
 
 }  // namespace
 
-void SetBackgroundPicture(QWidget* widget, const QString& picture) {
-  if (widget == nullptr) return;
+namespace {
+
+// Paints `pixmap` stretched over the widget's background from now on; a null one leaves the
+// widget its style sheet's background.
+void ReplaceBackground(QWidget* widget, const QPixmap& pixmap) {
   for (QObject* old : widget->findChildren<QObject*>(QLatin1String(BackgroundPainter::kName),
                                                      Qt::FindDirectChildrenOnly)) {
     widget->removeEventFilter(old);
     delete old;
   }
+  if (!pixmap.isNull()) {
+    widget->setAttribute(Qt::WA_StyledBackground, false);
+    widget->installEventFilter(new BackgroundPainter(widget, pixmap));
+  }
+  widget->update();
+}
+
+}  // namespace
+
+bool SetBackgroundPicture(QWidget* widget, const QString& picture) {
+  if (widget == nullptr) return false;
   if (picture.isEmpty()) {
-    widget->update();
-    return;
+    ReplaceBackground(widget, QPixmap());
+    return true;
   }
   const QPixmap pixmap = SkinImageSharp(picture);
-  if (pixmap.isNull()) return;  // a picture that cannot be loaded leaves the background as it was
-  widget->setAttribute(Qt::WA_StyledBackground, false);
-  widget->installEventFilter(new BackgroundPainter(widget, pixmap));
-  widget->update();
+  if (pixmap.isNull()) return false;  // a picture that cannot be loaded leaves the background
+  ReplaceBackground(widget, pixmap);
+  return true;
+}
+
+void SetBackgroundColour(QWidget* widget, QColor colour) {
+  if (widget == nullptr) return;
+  QPixmap fill(1, 1);
+  fill.fill(colour);
+  ReplaceBackground(widget, fill);
 }
 
 void ApplySkinPictures(QWidget* root) {

@@ -67,8 +67,10 @@ ImageDescription ParseImageDescription(const QString& description);
 void ApplySkinPictures(QWidget* root);
 
 // Gives a widget a background picture (a skin picture or a full path) stretched to its size, or
-// none (an empty name). A picture that cannot be loaded changes nothing.
-void SetBackgroundPicture(QWidget* widget, const QString& picture);
+// none (an empty name). A picture that cannot be loaded changes nothing: false then.
+bool SetBackgroundPicture(QWidget* widget, const QString& picture);
+// Gives a widget a plain background colour in place of any picture.
+void SetBackgroundColour(QWidget* widget, QColor colour);
 
 // Finds a control by name (case-insensitive) in `root` and its children, `root` included.
 QWidget* FindControl(const QWidget* root, QStringView name);

@@ -97,6 +97,16 @@ int main(int argc, char** argv) {
     if (!dialog.grab().save(out + "/file_dialog.png"))
       std::fprintf(stderr, "cannot write the dialog\n");
   }
+  // The background chooser, over the window it opens from.
+  if (auto* anchor = qobject_cast<QWidget*>(window.Control(QStringLiteral("skinbtn")))) {
+    window.OpenSkinWindow(anchor);
+    QTest::qWait(100);
+    if (skarvel::ui::CSkinFrame* frame = window.SkinWindow()) {
+      if (!frame->grab().save(out + "/skin_window.png"))
+        std::fprintf(stderr, "cannot write the background chooser\n");
+      frame->close();
+    }
+  }
   window.Shutdown();
   std::filesystem::remove_all(home);
   return 0;

@@ -367,6 +367,8 @@ TEXTS = {
     "virtual71_none_text": ("The headset's sound chip does not report its virtual surround on this "
                             "computer.",
                             "耳机的声音芯片在这台电脑上不报告虚拟环绕声的状态。"),
+    "notice_skin_picture_failed_text": ("That picture cannot be shown; the background stays as it was",
+                                        "无法显示该图片，背景保持不变"),
     "notice_audio_refused_text": ("The headset's sound chip did not take the setting",
                                   "耳机的声音芯片未接受此设置"),
     "notice_audio_unavailable_text": ("The headset's sound device is not available",
