@@ -40,10 +40,6 @@ const std::string_view* OwnFace(int index) {
 
 }  // namespace
 
-std::string SettingsFilePath() {
-  return ConfigFolder() + std::string(kSettingsFileName);
-}
-
 int ReadLanguageIndex(const std::string& languageConfigPath, std::string_view systemLocale) {
   const JsonFileStore store;
   const Json::Value settings = store.ReadJson(SettingsFilePath());

@@ -1,8 +1,8 @@
 // The user's interface language: which language of the list is chosen, where the choice is kept,
 // and which font face a language needs.
 //
-// The choice is the "LANGUAGE" member (a "Language_ID", integer) of "settings.json" in the
-// settings folder (ConfigFolder()). The list of languages is "Language.config" of the factory data
+// The choice is the "LANGUAGE" member (a "Language_ID", integer) of the settings file
+// (SettingsFilePath()). The list of languages is "Language.config" of the factory data
 // folder: the array "Language" of objects with "Language_ID", "Language_name", "Language_file"
 // and "Language_text". A language is addressed by its position in that array (the language
 // index). No function here throws or fails on a missing or damaged file; each has its fallback.
@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DataPaths.h"
+
 namespace skarvel::app {
 
-inline constexpr std::string_view kSettingsFileName = "settings.json";
 inline constexpr const char* kLanguageMember = "LANGUAGE";
 // The id assumed when no language has been stored yet.
 inline constexpr int64_t kDefaultLanguageId = 520;
@@ -36,9 +37,6 @@ struct LanguageEntry {
   std::string file;
   std::string text;
 };
-
-// The full path of the settings file (the settings folder is created when missing).
-std::string SettingsFilePath();
 
 // The language index to start with: the position of the first element of the list whose
 // "Language_ID" equals the stored id (kDefaultLanguageId when none is stored); 0 when the list

@@ -63,6 +63,10 @@ std::string ConfigFolder() {
   return EnsureFolder(base / std::string(kProductFolder));
 }
 
+std::string SettingsFilePath() {
+  return ConfigFolder() + std::string(kSettingsFileName);
+}
+
 std::string ProgramDataDir() {
   const char* configured = std::getenv("SKARVEL_DATA_DIR");
   fs::path dir;

@@ -25,6 +25,12 @@ std::string UserDataFolder(std::string_view kindName);
 // $XDG_CONFIG_HOME/Skarvel QX400-RGB/, created when missing.
 std::string ConfigFolder();
 
+// The program's settings: one JSON object whose members belong to the parts that use them
+// (the language choice, the update service address).
+inline constexpr std::string_view kSettingsFileName = "settings.json";
+// ConfigFolder() + kSettingsFileName.
+std::string SettingsFilePath();
+
 // The folder that holds "DefaultData", "skin" and "Font".
 std::string ProgramDataDir();
 
