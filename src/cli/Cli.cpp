@@ -90,6 +90,8 @@ void PrintHelp(std::ostream& out) {
          "                       (\"TX\" or \"RX\", then the bytes in hexadecimal)\n"
          "  --json               print JSON instead of text: one object per line\n"
          "  --screen=WxH         screen size stored in profile blocks (default 1920x1080)\n"
+         "  --update-url=URL     base URL of the update service for update-check (else\n"
+         "                       $SKARVEL_UPDATE_URL, else updateServiceUrl in settings.json)\n"
          "  --help               this text\n"
          "\n"
          "KIND is mouse, keyboard, mousepad or headset (also MousePad and HD). Numbers are\n"
@@ -103,6 +105,10 @@ void PrintHelp(std::ostream& out) {
          "  skarvelctl watch\n"
          "      keep the devices open and print arrivals, losses, notifications and status\n"
          "      changes until interrupted (Ctrl-C, SIGTERM)\n"
+         "  skarvelctl update-check\n"
+         "      ask the update service whether the connected devices' firmware or this program\n"
+         "      has a newer version, one line per product; exits 1 when the service cannot be\n"
+         "      reached\n"
       << "  skarvelctl game-event " << kGameEventUsage
       << "\n"
          "      show a game event on the lighting of the device the running window shows, for\n"
@@ -169,7 +175,7 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
   if (words[0] == "game-event") return GameEventVerb(options, words, out, err);
   DeviceKind kind = DeviceKind::Mouse;
   const bool deviceVerb = ParseKind(words[0], kind);
-  if (!deviceVerb && words[0] != "list" && words[0] != "watch") {
+  if (!deviceVerb && words[0] != "list" && words[0] != "watch" && words[0] != "update-check") {
     err << "skarvelctl: unknown verb '" << words[0] << "' (see skarvelctl --help)\n";
     return ExitCode::kUsage;
   }
@@ -184,6 +190,7 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
   }
   if (deviceVerb) return RunDeviceVerb(session, kind, words);
   if (words[0] == "watch") return WatchVerb(session, words);
+  if (words[0] == "update-check") return UpdateCheckVerb(session, words);
   return ListVerb(session, words);
 }
 
@@ -230,6 +237,12 @@ bool ParseGlobalOptions(const std::vector<std::string>& args, GlobalOptions& opt
     } else if (arg.rfind("--screen=", 0) == 0) {
       if (!ParseScreen(arg.substr(9), options.screenWidth, options.screenHeight)) {
         error = "--screen takes WIDTHxHEIGHT, for example --screen=2560x1440";
+        return false;
+      }
+    } else if (arg.rfind("--update-url=", 0) == 0) {
+      options.updateUrl = arg.substr(13);
+      if (options.updateUrl.empty()) {
+        error = "--update-url= needs a URL";
         return false;
       }
     } else if (arg == "--help" || arg == "-h") {

@@ -3,6 +3,7 @@
 //   skarvelctl [--demo[=STATE_FILE]] [--trace=FILE] [--json] [--screen=WxH] list
 //   skarvelctl [options] KIND VERB ...      (KIND: mouse, keyboard, mousepad, headset)
 //   skarvelctl [options] watch
+//   skarvelctl [--update-url=URL] [options] update-check
 //
 // Global options may stand anywhere on the line. --demo plugs in the virtual devices (their memory
 // loaded from and saved to STATE_FILE when given); --trace appends one line per report exchanged
@@ -36,6 +37,7 @@ struct GlobalOptions {
   bool json = false;
   int screenWidth = 1920;
   int screenHeight = 1080;
+  std::string updateUrl;  // the update service's base URL; empty: the settings' (UpdateSettings.h)
   bool help = false;
 };
 

@@ -99,6 +99,11 @@ int EqVerb(VerbCall& call);
 // watch: the devices kept open and their events printed until SIGINT or SIGTERM.
 int WatchVerb(Session& session, const std::vector<std::string>& words);
 
+// update-check: each connected product's row and the program's row queried at the update
+// service (update/UpdateClient.h), one result printed per row; ExitCode::kFailed when the service
+// could not be reached.
+int UpdateCheckVerb(Session& session, const std::vector<std::string>& words);
+
 // game-event KIND MODE VALUE: the event sent to the running window over the session bus
 // (lighting/GameEvent.h); needs no device, so no session. Arguments the window would refuse are
 // refused here, with the same words.
