@@ -12,7 +12,8 @@ CMAKE_ARGS ?=
 # Qt's UiTools needs the OpenGL widgets' CMake files, which only a Recommends of qt6-base-dev
 # brings in.
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
-  libjsoncpp-dev libcurl4-openssl-dev libudev-dev libsystemd-dev libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  libjsoncpp-dev libcurl4-openssl-dev libssl-dev libudev-dev libsystemd-dev libasound2-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n \
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-ui-core fonts-noto-cjk dbus-daemon \
   strace dpkg-dev file desktop-file-utils appstream groff-base

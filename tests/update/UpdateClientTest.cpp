@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "SelfSignedTlsServer.h"
 #include "platform/DataPaths.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempDir.h"
@@ -189,6 +190,16 @@ TEST(UpdateReply, ServiceThatCannotBeReachedOrDoesNotAnswerInTimeIsNoLink) {
     SCOPED_TRACE(base);
     EXPECT_EQ(UpdateClient(base, kTestTimeouts).QueryUpdate(Row(kAppRow, 100)).name, kNoLinkServer);
   }
+}
+
+// The answer decides what gets installed: a server that cannot prove who it is gets no request.
+TEST(UpdateTls, ServerWithACertificateNobodyVouchesForIsNotTalkedTo) {
+  test::SelfSignedTlsServer server;
+  const UpdateInfo info =
+      UpdateClient(server.Url("/api/"), kTestTimeouts).QueryUpdate(Row(kMouseRow, 0x0105));
+  EXPECT_EQ(info.name, kNoLinkServer);
+  EXPECT_NE(server.HandshakeResult().find("unknown ca"), std::string::npos)
+      << server.HandshakeResult();
 }
 
 TEST(UpdateRows, DevicesGiveTheirRowsByPositionAndTheApplicationTheLast) {
