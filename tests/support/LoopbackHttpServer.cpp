@@ -14,23 +14,6 @@
 namespace skarvel::test {
 namespace {
 
-// A socket bound to 127.0.0.1 on a free port; the port is returned in `port`.
-int BoundLoopbackSocket(uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    throw std::runtime_error("bind on 127.0.0.1 failed");
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
 std::string LoopbackUrl(uint16_t port, const std::string& path) {
   return "http://127.0.0.1:" + std::to_string(port) + path;
 }
@@ -46,6 +29,22 @@ std::size_t ContentLength(const std::string& headers) {
 }
 
 }  // namespace
+
+int BoundLoopbackSocket(uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    throw std::runtime_error("bind on 127.0.0.1 failed");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
 
 LoopbackHttpServer::LoopbackHttpServer(std::string response, After after, int connections)
     : response_(std::move(response)), after_(after), connections_(connections) {

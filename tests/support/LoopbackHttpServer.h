@@ -15,6 +15,10 @@
 
 namespace skarvel::test {
 
+// A TCP socket bound to 127.0.0.1 on a free port (not yet listening); the port in `port`. Throws
+// when the loopback cannot be bound.
+int BoundLoopbackSocket(uint16_t& port);
+
 class LoopbackHttpServer {
  public:
   enum class After { kClose, kHold };

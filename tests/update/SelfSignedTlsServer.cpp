@@ -1,7 +1,5 @@
 #include "SelfSignedTlsServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -10,6 +8,8 @@
 #include <unistd.h>
 
 #include <stdexcept>
+
+#include "support/LoopbackHttpServer.h"
 
 namespace skarvel::test {
 
@@ -25,7 +25,7 @@ struct SelfSignedTlsServer::Tls {
   }
 };
 
-SelfSignedTlsServer::SelfSignedTlsServer() : tls_(new Tls) {
+SelfSignedTlsServer::SelfSignedTlsServer() : tls_(std::make_unique<Tls>()) {
   tls_->key = EVP_EC_gen("P-256");
   tls_->certificate = X509_new();
   X509* cert = tls_->certificate;
@@ -42,29 +42,20 @@ SelfSignedTlsServer::SelfSignedTlsServer() : tls_(new Tls) {
   if (tls_->key == nullptr || X509_sign(cert, tls_->key, EVP_sha256()) == 0 ||
       tls_->context == nullptr || SSL_CTX_use_certificate(tls_->context, cert) != 1 ||
       SSL_CTX_use_PrivateKey(tls_->context, tls_->key) != 1) {
-    delete tls_;
     throw std::runtime_error("the test certificate could not be made");
   }
 
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) ||
-      ::listen(listener_, 1)) {
-    delete tls_;
+  listener_ = BoundLoopbackSocket(port_);
+  if (::listen(listener_, 1) != 0) {
+    ::close(listener_);
     throw std::runtime_error("listen on 127.0.0.1 failed");
   }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 
 SelfSignedTlsServer::~SelfSignedTlsServer() {
   HandshakeResult();
   ::close(listener_);
-  delete tls_;
 }
 
 std::string SelfSignedTlsServer::Url(const std::string& path) const {

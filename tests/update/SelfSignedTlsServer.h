@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -29,7 +30,7 @@ class SelfSignedTlsServer {
   void Serve();
 
   struct Tls;
-  Tls* tls_ = nullptr;
+  std::unique_ptr<Tls> tls_;
   int listener_ = -1;
   uint16_t port_ = 0;
   std::string result_ = "no connection";
