@@ -58,6 +58,7 @@ size_t AppendReply(char* data, size_t size, size_t count, void* user) {
 // against a clock here.
 struct StallWatch {
   using Clock = std::chrono::steady_clock;
+  CURL* handle;
   std::chrono::milliseconds limit;
   bool connected = false;
   curl_off_t moved = 0;
@@ -76,8 +77,12 @@ int CheckStall(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
   auto& watch = *static_cast<StallWatch*>(user);
   if (!watch.connected) return 0;
   const auto now = StallWatch::Clock::now();
-  if (received + sent != watch.moved) {
-    watch.moved = received + sent;
+  // The body counts leave out the reply's headers.
+  long headerBytes = 0;
+  curl_easy_getinfo(watch.handle, CURLINFO_HEADER_SIZE, &headerBytes);
+  const curl_off_t moved = received + sent + headerBytes;
+  if (moved != watch.moved) {
+    watch.moved = moved;
     watch.lastMove = now;
     return 0;
   }
@@ -206,7 +211,7 @@ HttpReply UpdateClient::Post(std::string_view body) const {
   }
   const std::unique_ptr<curl_slist, CurlHeaders> headers(lines);
   const std::string agent = UserAgent();
-  StallWatch watch{timeouts_.transfer};
+  StallWatch watch{curl.get(), timeouts_.transfer};
   ReplySink sink;
   char errorText[CURL_ERROR_SIZE] = {};
 

@@ -60,6 +60,10 @@ TEST(UpdateRequest, GoesOutAsTheServiceExpectsItByteForByte) {
         "\r\nUser-Agent: Skarvel QX400-RGB/",
     };
     for (const std::string& line : wanted) EXPECT_NE(head.find(line), std::string::npos) << line;
+    // Each once: a second Content-Length or Content-Type of the library's own would be refused.
+    for (const char* name : {"\r\nContent-Length:", "\r\nContent-Type:", "\r\nAccept:"}) {
+      EXPECT_EQ(head.find(name), head.rfind(name)) << name;
+    }
     // The body travels with its terminating zero.
     EXPECT_EQ(request.substr(headerEnd + 4), c.body + std::string(1, '\0'));
   }
