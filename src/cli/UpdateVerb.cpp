@@ -9,12 +9,12 @@
 namespace skarvel::cli {
 namespace {
 
-// The version each listed device reported on its wired interface, in the order the window lists
-// the devices; 0 for a device that is not connected by cable.
-std::vector<uint16_t> DeviceVersions(DeviceManager& devices) {
+// The version the device of each kind reported on its wired interface, in DeviceKind order; 0
+// for a kind whose device is not connected by cable.
+std::vector<uint16_t> DeviceVersions(const DeviceManager& devices) {
   std::vector<uint16_t> versions;
-  for (int item = 0; item < devices.ItemCount(); ++item) {
-    CTarvelUSBDevice* device = devices.DeviceAt(item);
+  for (std::size_t k = 0; k < kKindCount; ++k) {
+    CTarvelUSBDevice* device = devices.FirstDevice(static_cast<DeviceKind>(k));
     uint16_t version = 0;
     if (device != nullptr && device->commandChannel().opened()) {
       version = device->commandChannel().wiredInterface().attributes().versionNumber;

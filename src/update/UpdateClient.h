@@ -86,8 +86,11 @@ int32_t InstalledAppVersion();
 std::string_view InstalledAppVersionText();
 
 // The rows to query: the product table's rows with currentVersion filled in, leaving out those
-// whose version is 0. Device row k takes the version of the k-th device the window lists (0 when
-// it is not connected or there is no k-th device); the application row takes `appVersion`.
+// whose version is 0. `deviceVersions` holds a version per device kind, in DeviceKind order (0
+// for a kind without a connected device); device row k is the product of kind k, so it takes
+// `deviceVersions[k]` (the headset has no row). The application row takes `appVersion`.
+// A row goes by kind, never by the order devices happened to appear in: a version sent under
+// another product's key would be offered that product's firmware.
 std::vector<ProductVersionInfo> RowsToQuery(std::span<const uint16_t> deviceVersions,
                                             int32_t appVersion);
 

@@ -30,7 +30,7 @@ std::vector<std::string> Bodies(const std::vector<std::string>& requests) {
   return bodies;
 }
 
-TEST(SkarvelctlUpdateCheck, AsksForEachCabledDeviceInTheWindowsOrderThenForTheProgram) {
+TEST(SkarvelctlUpdateCheck, AsksForEachCabledProductByItsKindThenForTheProgram) {
   const std::string app =
       "app_key=DULVO_0_ALL_ZL3_1&version=" + std::to_string(update::InstalledAppVersion());
   struct Case {
@@ -48,6 +48,11 @@ TEST(SkarvelctlUpdateCheck, AsksForEachCabledDeviceInTheWindowsOrderThenForThePr
       {"keyboard through its receiver",
        {Attachment::MouseWired, Attachment::KeyboardReceiver},
        {"app_key=DULVO_1_TQ20M05C_MS_1&version=105", app}},
+      // The headset has no row: it is never asked about under the mouse pad's key.
+      {"headset and mouse pad",
+       {Attachment::Headset, Attachment::MousePad},
+       {"app_key=DULVO_2_TQ20M02C_1_NX12_1&version=101", app}},
+      {"headset alone", {Attachment::Headset}, {app}},
       {"nothing plugged", {}, {app}},
   };
   for (const Case& c : cases) {

@@ -206,7 +206,7 @@ TEST(UpdateTls, ServerWithACertificateNobodyVouchesForIsNotTalkedTo) {
       << server.HandshakeResult();
 }
 
-TEST(UpdateRows, DevicesGiveTheirRowsByPositionAndTheApplicationTheLast) {
+TEST(UpdateRows, EachKindGivesItsOwnRowAndTheApplicationTheLast) {
   struct Case {
     std::vector<uint16_t> devices;
     int32_t app;
@@ -217,8 +217,8 @@ TEST(UpdateRows, DevicesGiveTheirRowsByPositionAndTheApplicationTheLast) {
        100,
        {{"MS", 0x0105}, {"QX400-RGB", 0x0120}, {"NX12", 0x0101}, {"ZL3", 100}}},
       {{0, 0x0120}, 100, {{"QX400-RGB", 0x0120}, {"ZL3", 100}}},
-      // A fourth device has no row of its own.
-      {{0x0105, 0, 0, 0x0999}, 0, {{"MS", 0x0105}}},
+      // The headset has no row of its own.
+      {{0x0105, 0, 0, 0x0100}, 0, {{"MS", 0x0105}}},
       {{}, 2110, {{"ZL3", 2110}}},
   };
   for (const Case& c : cases) {
