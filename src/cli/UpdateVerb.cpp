@@ -9,21 +9,6 @@
 namespace skarvel::cli {
 namespace {
 
-// The version the device of each kind reported on its wired interface, in DeviceKind order; 0
-// for a kind whose device is not connected by cable.
-std::vector<uint16_t> DeviceVersions(const DeviceManager& devices) {
-  std::vector<uint16_t> versions;
-  for (std::size_t k = 0; k < kKindCount; ++k) {
-    CTarvelUSBDevice* device = devices.FirstDevice(static_cast<DeviceKind>(k));
-    uint16_t version = 0;
-    if (device != nullptr && device->commandChannel().opened()) {
-      version = device->commandChannel().wiredInterface().attributes().versionNumber;
-    }
-    versions.push_back(version);
-  }
-  return versions;
-}
-
 std::string Verdict(const update::UpdateInfo& info) {
   if (info.name == update::kNoLinkServer) return "the update service cannot be reached";
   if (info.name.empty()) return "no usable answer from the update service (counted as up to date)";
@@ -45,7 +30,7 @@ int UpdateCheckVerb(Session& session, const std::vector<std::string>& words) {
   std::vector<uint16_t> versions;
   std::string error;
   if (session.StartDevices(error)) {
-    versions = DeviceVersions(session.devices());
+    versions = session.devices().WiredVersions();
   } else {
     // The program itself can still be checked.
     session.err() << "skarvelctl: " << error << " (only the program is checked)\n";

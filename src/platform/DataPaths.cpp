@@ -58,6 +58,11 @@ std::string UserDataFolder(std::string_view kindName) {
   return EnsureFolder(fs::path(root) / std::string(kindName));
 }
 
+std::string UpdateDownloadFolder() {
+  const fs::path base = EnvOr("XDG_CACHE_HOME", Home() + "/.cache");
+  return (base / std::string(kProductFolder) / "UpdateData").string() + "/";
+}
+
 std::string ConfigFolder() {
   const fs::path base = EnvOr("XDG_CONFIG_HOME", Home() + "/.config");
   return EnsureFolder(base / std::string(kProductFolder));

@@ -25,6 +25,10 @@ std::string UserDataFolder(std::string_view kindName);
 // $XDG_CONFIG_HOME/Skarvel QX400-RGB/, created when missing.
 std::string ConfigFolder();
 
+// $XDG_CACHE_HOME/Skarvel QX400-RGB/UpdateData/, where update files are downloaded (created by
+// the download).
+std::string UpdateDownloadFolder();
+
 // The program's settings: one JSON object whose members belong to the parts that use them
 // (the language choice, the update service address).
 inline constexpr std::string_view kSettingsFileName = "settings.json";

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/Diagnostics.h"
+#include "update/CurlSupport.h"
 #include "profiles/JsonFileStore.h"
 
 namespace skarvel::update {
@@ -19,18 +20,6 @@ namespace {
 constexpr const char* kContentType = "Content-Type: application/x-www-form-urlencoded";
 // Written without a blank after the colon, as the service has always received it.
 constexpr const char* kAccept = "Accept:application/prs.Dulvo.v1+json";
-
-void InitialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlHandle {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlHeaders {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 // The reply buffer of one exchange: filled up to its capacity less the terminating zero.
 struct ReplySink {
@@ -50,44 +39,6 @@ size_t AppendReply(char* data, size_t size, size_t count, void* user) {
   }
   sink.body.append(data, length);
   return length;
-}
-
-// The transfer time-out: from the moment the connection stands, the longest time that no byte
-// may move in either direction. libcurl's low-speed check averages over several seconds, too
-// coarse for short limits; its progress callback comes at least once a second and is checked
-// against a clock here.
-struct StallWatch {
-  using Clock = std::chrono::steady_clock;
-  CURL* handle;
-  std::chrono::milliseconds limit;
-  bool connected = false;
-  curl_off_t moved = 0;
-  Clock::time_point lastMove{};
-  bool stalled = false;
-};
-
-int MarkConnected(void* user, char*, char*, int, int) {
-  auto& watch = *static_cast<StallWatch*>(user);
-  watch.connected = true;
-  watch.lastMove = StallWatch::Clock::now();
-  return CURL_PREREQFUNC_OK;
-}
-
-int CheckStall(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
-  auto& watch = *static_cast<StallWatch*>(user);
-  if (!watch.connected) return 0;
-  const auto now = StallWatch::Clock::now();
-  // The body counts leave out the reply's headers.
-  long headerBytes = 0;
-  curl_easy_getinfo(watch.handle, CURLINFO_HEADER_SIZE, &headerBytes);
-  const curl_off_t moved = received + sent + headerBytes;
-  if (moved != watch.moved) {
-    watch.moved = moved;
-    watch.lastMove = now;
-    return 0;
-  }
-  watch.stalled = now - watch.lastMove >= watch.limit;
-  return watch.stalled ? 1 : 0;
 }
 
 // jsoncpp's own text conversion for scalars (so a number is accepted as text); nothing for arrays

@@ -35,15 +35,18 @@ void Restore(const char* name, const std::string& value, bool had) {
 ScopedXdgHome::ScopedXdgHome() {
   Save("XDG_DATA_HOME", oldData_, hadData_);
   Save("XDG_CONFIG_HOME", oldConfig_, hadConfig_);
+  Save("XDG_CACHE_HOME", oldCache_, hadCache_);
   std::filesystem::create_directories(dir_ / "data");
   std::filesystem::create_directories(dir_ / "config");
   setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
 }
 
 ScopedXdgHome::~ScopedXdgHome() {
   Restore("XDG_DATA_HOME", oldData_, hadData_);
   Restore("XDG_CONFIG_HOME", oldConfig_, hadConfig_);
+  Restore("XDG_CACHE_HOME", oldCache_, hadCache_);
 }
 
 }  // namespace skarvel::test

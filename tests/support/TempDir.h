@@ -21,8 +21,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Points XDG_DATA_HOME and XDG_CONFIG_HOME into a fresh temporary folder for the lifetime of the
-// object and restores the previous values afterwards.
+// Points XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME into a fresh temporary folder for the
+// lifetime of the object and restores the previous values afterwards.
 class ScopedXdgHome {
  public:
   ScopedXdgHome();
@@ -31,8 +31,8 @@ class ScopedXdgHome {
 
  private:
   TempDir dir_;
-  std::string oldData_, oldConfig_;
-  bool hadData_ = false, hadConfig_ = false;
+  std::string oldData_, oldConfig_, oldCache_;
+  bool hadData_ = false, hadConfig_ = false, hadCache_ = false;
 };
 
 }  // namespace skarvel::test

@@ -291,6 +291,19 @@ CTarvelUSBDevice* DeviceManager::FirstDevice(DeviceKind kind) const {
   return nullptr;
 }
 
+std::vector<uint16_t> DeviceManager::WiredVersions() const {
+  std::vector<uint16_t> versions;
+  for (std::size_t k = 0; k < kKindCount; ++k) {
+    CTarvelUSBDevice* device = FirstDevice(static_cast<DeviceKind>(k));
+    uint16_t version = 0;
+    if (device != nullptr && device->commandChannel().opened()) {
+      version = device->commandChannel().wiredInterface().attributes().versionNumber;
+    }
+    versions.push_back(version);
+  }
+  return versions;
+}
+
 bool DeviceManager::ItemVisible(int item) const {
   Item* it = ItemAt(item);
   return it != nullptr && it->visible;

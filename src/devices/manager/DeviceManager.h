@@ -119,6 +119,9 @@ class DeviceManager {
   int ItemOf(const CTarvelUSBDevice* device) const;  // -1 when not ours
   // The first device object of a kind (what the tool means by "the mouse"), or none.
   CTarvelUSBDevice* FirstDevice(DeviceKind kind) const;
+  // The version each kind's device reported on its wired interface, in DeviceKind order (what
+  // the update check asks about); 0 for a kind whose device is not connected by cable.
+  std::vector<uint16_t> WiredVersions() const;
   bool ItemVisible(int item) const;
   bool ItemSelected(int item) const;
   // The device of the first visible item whose option is selected, or none.
