@@ -86,7 +86,7 @@ void CMainWnd::OnClick(const ui::UiEvent& e) {
     } else if (name == QLatin1String("skinbtn")) {
       OpenSkinWindow(button);
     } else if (name == QLatin1String("setbtn")) {
-      DiagLine("the " + name.toStdString() + " window is not part of this build yet");
+      OpenSettingsWindow(false);
     } else {
       continue;
     }

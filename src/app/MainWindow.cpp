@@ -17,6 +17,8 @@
 #include <vector>
 
 #include <QColorDialog>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,6 +31,9 @@
 #include "app/LanguageSettings.h"
 #include "devices/catalogue/Catalogue.h"
 #include "platform/DataPaths.h"
+#include "update/Download.h"
+#include "update/UpdateClient.h"
+#include "update/UpdateSettings.h"
 #include "platform/Diagnostics.h"
 #include "platform/MessageSink.h"
 #include "ui/AboutWnd.h"
@@ -593,7 +598,7 @@ void CMainWnd::MenuCommand(const QString& name) {
   } else if (name == QLatin1String("about_menu")) {
     OpenAboutWindow();
   } else if (name == QLatin1String("setwnd_menu")) {
-    DiagLine("the settings window is not part of this build yet");
+    OpenSettingsWindow(true);
   }
 }
 
@@ -608,6 +613,53 @@ void CMainWnd::OpenAboutWindow() {
 void CMainWnd::CloseChildWindows() {
   if (aboutWindow_) aboutWindow_->close();
   if (skinWindow_) skinWindow_->close();
+  // At the end of the program a download in progress does not hold the window open.
+  delete settingsWindow_.data();
+}
+
+void CMainWnd::OpenSettingsWindow(bool centred) {
+  if (settingsWindow_) {
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+    return;
+  }
+  CSetWnd::Setup setup;
+  setup.dpi = dpi_;
+  setup.languageIndex = languageIndex_;
+  setup.rows = update::RowsToQuery(manager_->WiredVersions(), update::InstalledAppVersion());
+  setup.query = [url = update::UpdateServiceUrl(options_.updateUrl)](const ProductVersionInfo& row) {
+    return update::UpdateClient(url).QueryUpdate(row);
+  };
+  setup.download = [](const std::string& url, const std::string& file,
+                      const std::function<void(int)>& progress) {
+    const update::DownloadResult result = update::DownloadFile(url, file, progress);
+    if (!result.ok) DiagLine("update download: " + result.error);
+    return result.ok;
+  };
+  setup.chooseLanguage = [this](int index) { ApplyLanguage(index); };
+  setup.languageConfigPath = FactoryDataFolder() + "Language.config";
+  setup.lastCheckPath = UserDataRoot() + "updatetime.config";
+  setup.downloadFolder = UpdateDownloadFolder();
+  setup.openFolder = [this](const std::string& folder) {
+    const QString path = QString::fromStdString(folder);
+    if (launcher_) {
+      launcher_(QStringLiteral("xdg-open"), {path});
+    } else {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+  };
+  auto* window = new CSetWnd(this, &language_, std::move(setup));
+  settingsWindow_ = window;  // it deletes itself when closed
+  window->setWindowModality(Qt::ApplicationModal);
+  const double scale = dpi_ / 96.0;
+  std::optional<QPoint> corner;
+  if (!centred) {
+    const QPoint topRight = mapToGlobal(QPoint(width(), 0));
+    corner = QPoint(topRight.x() - window->width() - static_cast<int>(30 * scale),
+                    topRight.y() + static_cast<int>(60 * scale));
+  }
+  window->Place(corner);
+  window->show();
 }
 
 void CMainWnd::OpenSkinWindow(QWidget* anchor) {
@@ -762,6 +814,7 @@ void CMainWnd::ApplyLanguage(int index) {
   StoreLanguageId(entry->id);
   language_.Translate(this);
   if (aboutWindow_) aboutWindow_->Retranslate();
+  if (settingsWindow_) settingsWindow_->Retranslate();
   update();
 }
 

@@ -32,6 +32,7 @@
 #include "lighting/GameEvent.h"
 #include "platform/EventLoop.h"
 #include "ui/Language.h"
+#include "app/SetWnd.h"
 #include "ui/Skin.h"
 #include "ui/SkinFrame.h"
 #include "ui/UiNotify.h"
@@ -60,6 +61,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
     DeviceManager::Options manager;
     // How long a game event's light lasts after the newest event (tests shorten it).
     std::chrono::milliseconds gameEventHold{kGameEventHoldMs};
+    // The update service's address; empty: the user's setting (UpdateServiceUrl).
+    std::string updateUrl;
   };
 
   using DeviceFactory = DeviceManager::DeviceFactory;
@@ -96,6 +99,10 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   // The background chooser under `anchor` (the caption's "skinbtn"); a new one each time.
   void OpenSkinWindow(QWidget* anchor);
   ui::CSkinFrame* SkinWindow() const { return skinWindow_; }
+  // The settings window (one at a time): under the caption's button, or centred on the screen
+  // (the tray menu).
+  void OpenSettingsWindow(bool centred);
+  CSetWnd* SettingsWindow() const { return settingsWindow_; }
   // Paints the window's background: 1, or 0 when the picture cannot be loaded (the background
   // stays as it was and the window says so).
   int ApplySkin(const ui::SkinChangedParam& param);
@@ -228,6 +235,7 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   QPointer<QMenu> trayMenu_;
   QPointer<ui::CAboutWnd> aboutWindow_;
   QPointer<ui::CSkinFrame> skinWindow_;
+  QPointer<CSetWnd> settingsWindow_;
   bool colourWindowOpen_ = false;
   std::map<int, QTimer*> timers_;
   ColourPicker colourPicker_;

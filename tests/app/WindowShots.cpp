@@ -107,6 +107,15 @@ int main(int argc, char** argv) {
       frame->close();
     }
   }
+  // The settings window, once its check has ended (no service answers here).
+  window.OpenSettingsWindow(true);
+  if (auto* settings = window.SettingsWindow()) {
+    QTest::qWaitFor([settings] { return settings->Overall() != 0; }, 20000);
+    QTest::qWait(100);
+    if (!settings->grab().save(out + "/settings_window.png"))
+      std::fprintf(stderr, "cannot write the settings window\n");
+    settings->close();
+  }
   window.Shutdown();
   std::filesystem::remove_all(home);
   return 0;

@@ -258,6 +258,69 @@ def about_window():
     return UiFile("XML/AboutWnd.ui", root)
 
 
+def settings_window():
+    status = H(W("CCircleProgressUI", "update_status_ring", size=(22, 22), role="progress ring: checking",
+                 props={"minimum": 0, "maximum": 0, "textVisible": False}),
+               picture("common/icons/check.png", (22, 22), "update_status_image"),
+               label("GetUpdateInfoText", name="Update_Status_text", wrap=True,
+                     role="label: the overall status (text set by the code)",
+                     props={"sizePolicy": ("policy", "Expanding", "Preferred")}),
+               spacing=8)
+    list_page = page(V(
+        W("QScrollArea", "_update_scroll", role="container: scrolls the update list", style="plain",
+          props={"widgetResizable": True, "frameShape": ("enum", "QFrame::NoFrame")},
+          children=[W("QWidget", "device_update_list_info", role="list: one row per product (built by the code)",
+                      layout=V(vspace(), spacing=4))]),
+        H(hspace(), primary("update_fw_and_ap", "update_selected_text", minsize=(160, 34), hidden=True),
+          spacing=8),
+        spacing=10))
+    confirm_page = page(V(
+        vspace(), label("update_confirm_text", wrap=True, props={"alignment": ("set", "Qt::AlignCenter")}),
+        H(hspace(), button("laterbtn", "update_later_text", minsize=(110, 34)),
+          primary("update_OK_btn", "ok_text", minsize=(110, 34)), hspace(), spacing=12),
+        vspace(), spacing=16))
+    root = W("QWidget", "_SetWnd", title="set_title_text", geometry=(0, 0, 630, 500),
+             style="dialog", props={"minimumSize": ("size", 630, 500)},
+             layout=V(
+                 H(label("set_title_text", style="dialogtitle"), hspace(), *caption_buttons(), spacing=4,
+                   margins=(16, 8, 8, 0)),
+                 container("_set_body", V(
+                     card(H(label("language_text", style="muted", minsize=(96, 0)),
+                            combo("Language_combox_info", role="list (combo): languages, filled by the code",
+                                  props={"minimumSize": ("size", 200, 30)}),
+                            hspace(), spacing=10, margins=(16, 10, 16, 10))),
+                     card(V(title("update_title_text"), status,
+                            stacked("get_update_tab_layout", [list_page, confirm_page],
+                                    role="tab layout: 0 the list, 1 the confirmation"),
+                            spacing=10, margins=(16, 12, 16, 16))),
+                     spacing=12, margins=(16, 4, 16, 16), stretch=(0, 1))),
+                 spacing=8, stretch=(0, 1)))
+    return UiFile("XML/setwnd.ui", root)
+
+
+def update_list_item():
+    root = W("QWidget", "_UpdateListItem", geometry=(0, 0, 560, 40), role="update list row",
+             props={"minimumSize": ("size", 0, 40), "maximumSize": ("size", 16777215, 40)},
+             layout=H(
+                 check("check_name_select", None, role="option: the product (its name set by the code)",
+                       minsize=(150, 0)),
+                 label("", name="OldRev", style="muted", role="label: the installed version", minsize=(70, 0)),
+                 label("", name="updateRev", style="value", role="label: the new version", minsize=(70, 0)),
+                 label("LessUpdateText", name="update_status_text", role="label: the status (text set by the code)"),
+                 hspace(),
+                 W("QProgressBar", "update_status_ing", hidden=True, role="progress: the download",
+                   props={"minimum": 0, "maximum": 100, "textVisible": False,
+                          "minimumSize": ("size", 90, 6), "maximumSize": ("size", 90, 6)}),
+                 label("", name="update_progress_value", hidden=True, role="label: the progress in percent",
+                       minsize=(40, 0)),
+                 label("update_done_text", name="update_status_ok", style="value", hidden=True,
+                       role="label: the done mark"),
+                 button("update_open_folder_btn", "update_open_folder_text", hidden=True,
+                        tip="update_open_folder_tip"),
+                 spacing=10, margins=(8, 0, 8, 0)))
+    return UiFile("XML/CustomControlXML/device_Update_list_item.ui", root)
+
+
 def menu(path, entries, rootname):
     items = []
     for entry in entries:
@@ -979,7 +1042,8 @@ def headset_page():
 
 
 def all_files():
-    return [main_window(), message_box(), about_window(), tray_menu(), skin_frame(), colour_picker(),
+    return [main_window(), message_box(), about_window(), settings_window(), update_list_item(), tray_menu(),
+            skin_frame(), colour_picker(),
             macro_action_menu(), device_option(), power_indicator(), profile_panel(), light_panel(),
             keyset_panel(), macro_panel(), shoot_panel(), voice_panel(), magic_panel(), virtual_panel(),
             mouse_page(), keyboard_page(), mousepad_page(), headset_page()]

@@ -61,6 +61,7 @@ QFrame[skinstyle="vsep"], QFrame[skinstyle="hsep"] {
 /* ---- labels */
 
 QLabel { background: transparent; }
+QScrollArea[skinstyle="plain"], QScrollArea[skinstyle="plain"] > QWidget > QWidget { background: transparent; }
 QLabel[skinstyle="apptitle"] { font-size: 11pt; font-weight: bold; letter-spacing: 1px; }
 QLabel[skinstyle="dialogtitle"] { font-size: 10pt; font-weight: bold; }
 QLabel[skinstyle="section"] { font-size: 10pt; font-weight: bold; padding-bottom: 2px; }
