@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -486,6 +487,51 @@ void CSetWnd::OnDownloadDone(int index, bool ok) {
   DiagLine(std::string(ok ? "update downloaded: " : "update download failed: ") +
            items_.at(static_cast<std::size_t>(index)).result.localFile);
   StartNextDownload();
+}
+
+void CSetWnd::UpdaterMessage(int what, int value) {
+  if (what != 1 && what != 4) return;
+  int target = -1;
+  for (int pass = 0; pass < 2 && target < 0; ++pass) {
+    for (int i = 0; i < ItemCount() && target < 0; ++i) {
+      const int status = items_[static_cast<std::size_t>(i)].status;
+      const bool running = status == ItemStatus::kUpdating;
+      const bool next = status == ItemStatus::kWaiting || status == ItemStatus::kDownloading ||
+                        status == ItemStatus::kDownloaded;
+      if (pass == 0 ? running : next) target = i;
+    }
+  }
+  if (target < 0) return;
+  Item& item = items_[static_cast<std::size_t>(target)];
+  if (what == 4) {
+    SetStatus(target, ItemStatus::kUpdating);
+    SetProgress(target, std::clamp(value, 0, 100));
+    return;
+  }
+  // Done: the new version is the one installed now.
+  item.result.currentVersionText = item.result.newVersionText;
+  item.result.newVersionText.clear();
+  if (item.widget != nullptr) {
+    if (QWidget* old = Child(item.widget, "OldRev")) {
+      ui::Language::SetLiteralText(old, QString::fromStdString(item.result.currentVersionText));
+    }
+    if (auto* option = Child<QAbstractButton>(item.widget, "check_name_select")) option->setChecked(false);
+  }
+  SetStatus(target, ItemStatus::kUpToDate);
+  bool pending = false;
+  bool more = false;
+  for (const Item& other : items_) {
+    if (other.status == ItemStatus::kUpToDate) continue;
+    more = true;
+    const auto* option = other.widget ? Child<QAbstractButton>(other.widget, "check_name_select") : nullptr;
+    pending = pending || (option != nullptr && option->isChecked());
+  }
+  if (pending) return;
+  for (const Item& other : items_) {
+    if (other.status == ItemStatus::kUpToDate || other.widget == nullptr) continue;
+    if (auto* option = Child<QAbstractButton>(other.widget, "check_name_select")) option->setEnabled(true);
+  }
+  SetOverall(more ? OverallStatus::kUpdates : OverallStatus::kUpToDate);
 }
 
 bool CSetWnd::Busy() const {

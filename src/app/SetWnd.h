@@ -91,6 +91,10 @@ class CSetWnd final : public QWidget {
   void Place(std::optional<QPoint> corner);
   // The texts again in the language now chosen.
   void Retranslate();
+  // What an outside installer reports of the update it runs: `what` 4 its progress (`value`
+  // percent), 1 that it is done; other reports change nothing here. The update it runs is the
+  // first row being updated, else the first chosen row that was downloaded or waits.
+  void UpdaterMessage(int what, int value);
 
   int Overall() const { return overall_; }
   int ItemCount() const { return static_cast<int>(items_.size()); }

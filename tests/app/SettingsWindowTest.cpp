@@ -207,6 +207,35 @@ TEST_F(SettingsWindowTest, AFinishedDownloadIsWholeAndItsFolderOpens) {
   EXPECT_TRUE(WaitFor([this] { return window_.isNull(); })) << "a finished download lets it close";
 }
 
+TEST_F(SettingsWindowTest, AnInstallersReportsMoveTheRowOnAndEndTheUpdate) {
+  std::string file(1000, 'z');
+  LoopbackHttpServer files(LoopbackHttpServer::Response(file));
+  LoopbackHttpServer service(Answer("99999", files.Url("/files/app.bin")));
+  Start(service.Url("/api/"));
+  ASSERT_TRUE(CheckDone());
+  // The gear places the window near the main window's top right corner.
+  const QPoint mainCorner = rig_.window->mapToGlobal(QPoint(rig_.window->width(), 0));
+  EXPECT_LT(window_->x(), mainCorner.x() - window_->width() + 1);
+  EXPECT_GT(window_->y(), mainCorner.y());
+  Click(Find<QAbstractButton>("update_fw_and_ap"));
+  Click(Find<QAbstractButton>("update_OK_btn"));
+  ASSERT_TRUE(WaitFor([this] { return window_->StatusOf(0) == app::ItemStatus::kDownloaded; }));
+  const std::string newVersion = window_->ResultOf(0).newVersionText;
+  ASSERT_FALSE(newVersion.empty());
+
+  window_->UpdaterMessage(4, 40);
+  EXPECT_EQ(window_->StatusOf(0), app::ItemStatus::kUpdating);
+  EXPECT_EQ(ui::Language::ControlText(Find("update_progress_value", window_->ItemWidget(0))),
+            QStringLiteral("40%"));
+  window_->close();
+  ASSERT_TRUE(window_) << "an update in progress keeps the window";
+  window_->UpdaterMessage(1, 0);
+  EXPECT_EQ(window_->StatusOf(0), app::ItemStatus::kUpToDate);
+  EXPECT_EQ(ui::Language::ControlText(Find("OldRev", window_->ItemWidget(0))),
+            QString::fromStdString(newVersion));
+  EXPECT_EQ(window_->Overall(), app::OverallStatus::kUpToDate);
+}
+
 TEST_F(SettingsWindowTest, ALanguageChosenThereTranslatesTheOpenWindows) {
   test::RefusingPort nothing;
   Start(nothing.Url("/api/"));
