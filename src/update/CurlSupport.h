@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <string>
 
 namespace skarvel::update {
 
@@ -31,6 +32,16 @@ struct StallWatch {
   Clock::time_point lastMove{};
   bool stalled = false;
 };
+
+// The options every exchange with the service or its file servers has: the address (http and
+// https only), the user agent, the connect time-out and the stall watch (whose progress callback
+// is `progress`, with `progressData`; CheckStall with the watch when none), verified certificates,
+// no signals, and the error text into `errorText` (CURL_ERROR_SIZE bytes). `url` and `agent`
+// must outlive the transfer.
+void SetCommonOptions(CURL* handle, const std::string& url, const std::string& agent,
+                      std::chrono::milliseconds connectTimeout, StallWatch& watch,
+                      char* errorText, curl_xferinfo_callback progress = nullptr,
+                      void* progressData = nullptr);
 
 // CURLOPT_PREREQFUNCTION, with the watch as its data: the connection stands.
 int MarkConnected(void* user, char*, char*, int, int);

@@ -167,30 +167,16 @@ HttpReply UpdateClient::Post(std::string_view body) const {
   char errorText[CURL_ERROR_SIZE] = {};
 
   CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
-  // Only the web: a settings file naming file:// or another scheme reaches nothing.
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+  SetCommonOptions(h, url_, agent, timeouts_.connect, watch, errorText);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_POST, 1L);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
-  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, MarkConnected);
-  curl_easy_setopt(h, CURLOPT_PREREQDATA, &watch);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckStall);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   // A reply trickling in cannot hold the check longer than the time-outs together.
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                    static_cast<long>((timeouts_.connect + 2 * timeouts_.transfer).count()));
-  // The update answer decides what gets installed: the server must prove who it is.
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendReply);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
   const CURLcode result = curl_easy_perform(h);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.httpStatus);
