@@ -179,13 +179,14 @@ int main(int argc, char** argv) {
 
   EndOnSignals(window.get(), [&window] { window->MenuCommand(QStringLiteral("exit")); });
 
-  const int result = QApplication::exec();
+  QApplication::exec();
   window->Shutdown();
+  int result = 0;
   if (bus && !demoState.Save(*bus, emulatedAudio.get())) {
     std::fprintf(stderr, "skarvel: cannot keep the demo state in '%s'\n",
                  qPrintable(args.demoState));
+    result = 1;
   }
   window.reset();
-  (void)result;
-  return 0;
+  return result;
 }

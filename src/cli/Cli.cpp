@@ -188,10 +188,19 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
     err << "skarvelctl: " << error << '\n';
     return ExitCode::kFailed;
   }
-  if (deviceVerb) return RunDeviceVerb(session, kind, words);
-  if (words[0] == "watch") return WatchVerb(session, words);
-  if (words[0] == "update-check") return UpdateCheckVerb(session, words);
-  return ListVerb(session, words);
+  int code = ExitCode::kOk;
+  if (deviceVerb) {
+    code = RunDeviceVerb(session, kind, words);
+  } else if (words[0] == "watch") {
+    code = WatchVerb(session, words);
+  } else if (words[0] == "update-check") {
+    code = UpdateCheckVerb(session, words);
+  } else {
+    code = ListVerb(session, words);
+  }
+  // What the verb did is lost when the demo state cannot be kept: the run failed.
+  if (!session.Finish() && code == ExitCode::kOk) code = ExitCode::kFailed;
+  return code;
 }
 
 }  // namespace

@@ -82,15 +82,22 @@ Session::Session(const GlobalOptions& options, sim::VirtualBus* bus, std::ostrea
     : options_(options), out_(out), err_(err), externalBus_(bus) {}
 
 Session::~Session() {
+  Finish();
+}
+
+bool Session::Finish() {
   StopDevices();
   manager_.reset();
   loop_.reset();
   sim::VirtualBus* bus = externalBus_ != nullptr ? externalBus_ : bus_.get();
-  if (bus == nullptr || !demoState_) return;
+  if (bus == nullptr || !demoState_) return true;
   const auto emulated = std::dynamic_pointer_cast<audio::EmulatedAudioConfLib>(audio_);
-  if (!demoState_->Save(*bus, emulated.get())) {
+  const bool saved = demoState_->Save(*bus, emulated.get());
+  if (!saved) {
     err_ << "skarvelctl: cannot write the demo state file '" << demoState_->Path() << "'\n";
   }
+  demoState_.reset();  // kept once
+  return saved;
 }
 
 bool Session::Start(std::string& error) {

@@ -41,8 +41,11 @@ class Session {
  public:
   // `bus`: virtual devices owned by the caller, used in place of those --demo plugs in.
   Session(const GlobalOptions& options, sim::VirtualBus* bus, std::ostream& out, std::ostream& err);
-  // Stops the devices, then keeps the demo state.
+  // Stops the devices, then keeps the demo state (Finish, when it was not called).
   ~Session();
+  // Stops the devices and keeps the demo state: false (said on the error stream) when the state
+  // file could not be written. Called once, after the verb.
+  bool Finish();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 

@@ -97,8 +97,12 @@ void RestoreDemoAudio(EmulatedAudioConfLib& library, const Json::Value& state) {
 }
 
 bool DemoStateFile::Load(VirtualBus& bus) {
-  if (path_.empty() || !std::filesystem::exists(path_)) return true;
-  if (!bus.LoadState(path_)) {
+  if (path_.empty()) return true;
+  std::error_code error;
+  const auto status = std::filesystem::status(path_, error);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  // A name too long, a loop of links: there is no file to read, and none to write either.
+  if (error || !bus.LoadState(path_)) {
     // Keep the file as it is: it is not ours to overwrite when we cannot read it.
     usable_ = false;
     return false;

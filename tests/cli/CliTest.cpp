@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -103,6 +104,27 @@ TEST(SkarvelctlDemoState, AnUnreadableStateFileIsRefusedAndKept) {
   const std::string fresh = (dir / "fresh.json").string();
   ASSERT_EQ(Cli({"--demo=" + fresh, "list"}).code, 0);
   ASSERT_EQ(Cli({"--demo=" + fresh, "list"}).code, 0);
+}
+
+TEST(SkarvelctlDemoState, AStateFileThatCannotBeReadOrWrittenFailsTheRunInOneLine) {
+  test::TempDir dir;
+  std::filesystem::create_directory_symlink(dir / "b", dir / "a");
+  std::filesystem::create_directory_symlink(dir / "a", dir / "b");
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {(dir / std::string(300, 'x')).string(), "cannot read the demo state file"},
+      {(dir / "a" / "state.json").string(), "cannot read the demo state file"},
+      {(dir / "no-such-folder" / "state.json").string(), "cannot write the demo state file"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli({"--demo=" + c.path, "list"});
+    EXPECT_EQ(run.code, 1) << c.path;
+    ASSERT_EQ(Lines(run.err).size(), 1U) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
 }
 
 TEST(SkarvelctlTrace, LinesAreDirectionAndLowerCaseHexBytes) {
