@@ -156,6 +156,11 @@ int RecoilVerb(VerbCall& call) {
   if (n != 3) return call.Usage("'recoil " + action + "' takes GUN FILE");
   const std::string& path = call.args[2];
   const int result = action == "import" ? files.ImportPattern(path) : files.ExportPattern(path);
+  if (result == ShootPatternFiles::kNotAPattern) {
+    return session.Fail(ExitCode::kFailed, "recoil import: '" + path +
+                                               "' is not a recoil pattern (no \"Events\" list); "
+                                               "the gun's pattern is unchanged");
+  }
   if (result != 0) {
     return session.Fail(ExitCode::kFailed, "recoil " + action + ": '" + path + "' could not be " +
                                                (action == "import" ? "read" : "written"));

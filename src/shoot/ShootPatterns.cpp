@@ -1,5 +1,7 @@
 #include "shoot/ShootPatterns.h"
 
+#include "profiles/ProfileFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,7 +124,12 @@ std::string ShootPatternFiles::FactoryPatternPath(int gun) const {
 
 void ShootPatternFiles::InitPatterns() {
   for (int gun = 0; gun < kShootGunCount; ++gun) {
-    if (store_.ReadJson(UserPatternPath(gun)).isNull()) ResetPattern(gun);
+    const std::string path = UserPatternPath(gun);
+    const DocumentRead read = ReadDocumentForRewrite(store_, path);
+    if (!read.document.isNull()) continue;
+    // What a user might still recover is kept beside the factory copy that replaces it.
+    if (read.damaged) KeepDamagedCopy(path);
+    ResetPattern(gun);
   }
 }
 
@@ -141,12 +148,20 @@ Bullet ShootPatternFiles::ShowBullet() const {
 int ShootPatternFiles::SaveBullet(const Bullet& values) {
   const std::string path = UserPatternPath(gunIndex_);
   if (path.empty() || bulletIndex_ < 0) return -1;
-  Json::Value doc = store_.ReadJson(path);
-  WriteBullet(doc, bulletIndex_, values);
-  return store_.WriteJson(path, doc);
+  DocumentRead read = ReadDocumentForRewrite(store_, path);
+  if (read.damaged) KeepDamagedCopy(path);
+  WriteBullet(read.document, bulletIndex_, values);
+  return store_.WriteJson(path, read.document);
+}
+
+bool IsPatternDocument(const Json::Value& doc) {
+  return doc.isObject() && doc["Events"].isArray();
 }
 
 int ShootPatternFiles::ImportPattern(const std::string& path) {
+  // Only a pattern replaces the gun's: anything else would leave the gun with no bullets, in the
+  // file and in the mouse with the next write.
+  if (!IsPatternDocument(store_.ReadJson(path))) return kNotAPattern;
   const int result = CopyPatternFile(path, UserPatternPath(gunIndex_));
   SelectBullet(bulletIndex_);
   return result;

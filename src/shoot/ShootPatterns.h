@@ -43,6 +43,9 @@ Bullet ReadBullet(const Json::Value& doc, int bullet);
 // array first when it is not. Distances are limited to 0-255 and the delay to 0-65535.
 void WriteBullet(Json::Value& doc, int bullet, const Bullet& values);
 
+// A JSON object with an "Events" array.
+bool IsPatternDocument(const Json::Value& doc);
+
 // A bullet from the texts of the three edits (decimal, non-numeric text 0) and the two options.
 Bullet BulletFromTexts(std::string_view dxText, std::string_view dyText, std::string_view delayText,
                        bool toLeft, bool toUp);
@@ -60,7 +63,8 @@ class ShootPatternFiles {
   std::string UserPatternPath(int gun) const;
   std::string FactoryPatternPath(int gun) const;
 
-  // Replaces every user pattern file that does not read as JSON with its factory copy.
+  // Replaces every user pattern file that does not read as JSON with its factory copy; a file
+  // that held something else is kept as its name + ".bad" first.
   void InitPatterns();
 
   // Selections are clamped to the guns and bullets that exist.
@@ -75,10 +79,13 @@ class ShootPatternFiles {
   // The selected bullet of the selected gun's pattern file.
   Bullet ShowBullet() const;
   // Writes the selected bullet into the selected gun's file (starting from an empty document when
-  // the file does not read as JSON). Nothing is written while no bullet is selected.
+  // the file does not read as JSON; a damaged one is kept as ".bad" first). Nothing is written
+  // while no bullet is selected.
   int SaveBullet(const Bullet& values);
 
-  // Copies `path` over the selected gun's pattern file, unvalidated.
+  // Copies `path` over the selected gun's pattern file when it is a pattern (a JSON object with
+  // an "Events" array); kNotAPattern, and nothing changed, when it is not.
+  static constexpr int kNotAPattern = -2;
   int ImportPattern(const std::string& path);
   // Copies the selected gun's pattern file to `path`.
   int ExportPattern(const std::string& path) const;

@@ -365,6 +365,16 @@ TEST_F(CliDeviceTest, ARecoilBulletReachesThePatternFileAndTheRecoilArea) {
 
   Ok({"mouse", "recoil", "reset", "2"});
   EXPECT_NE(ParseJson(Ok({"--json", "mouse", "recoil", "show", "2", "0"}).out)["dx"].asInt(), 10);
+
+  // A file that is not a pattern is refused, and the gun keeps its pattern.
+  skarvel::test::TempDir dir;
+  const std::string notAPattern = (dir / "notes.shoot").string();
+  { std::ofstream(notAPattern) << "shopping list\n"; }
+  const std::string before = Ok({"--json", "mouse", "recoil", "show", "2", "0"}).out;
+  const CliRun refused = Run({"mouse", "recoil", "import", "2", notAPattern});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("is not a recoil pattern"), std::string::npos) << refused.err;
+  EXPECT_EQ(Ok({"--json", "mouse", "recoil", "show", "2", "0"}).out, before);
 }
 
 TEST_F(CliDeviceTest, KeyColoursOfTheShownCustomGroupAreStoredAndSent) {

@@ -81,6 +81,9 @@ TEST_F(ShootPatternsTest, InitPatternsReplacesOnlyFilesThatDoNotReadAsJson) {
   EXPECT_EQ(ReadBytes(userFile(1)), FactoryPattern(1));
   EXPECT_EQ(ReadBytes(userFile(2)), "{\"Events\": []}\n");
   EXPECT_EQ(ReadBytes(userFile(3)), FactoryPattern(3));
+  // What the damaged file held is kept beside it; an empty file held nothing.
+  EXPECT_EQ(ReadBytes(userFile(1).string() + ".bad"), "{\"Events\": [");
+  EXPECT_FALSE(fs::exists(userFile(3).string() + ".bad"));
 }
 
 TEST_F(ShootPatternsTest, SelectionsStayWithinTheGunsAndBullets) {
@@ -219,6 +222,10 @@ TEST_F(ShootPatternsTest, SaveBulletOnABadFileStartsFromAnEmptyDocument) {
       EXPECT_EQ(doc[c.keptMember], "mine");
     }
     EXPECT_EQ(files_.ShowBullet(), (Bullet{4, 5, 6, true, false}));
+    // A file that held something else is kept before it is replaced.
+    const std::string bad = userFile(0).string() + ".bad";
+    if (c.text != nullptr && c.keptMember == nullptr) EXPECT_EQ(ReadBytes(bad), c.text);
+    fs::remove(bad, ignored);
   }
   // An event that is not an object becomes one; extra members of one that is stay.
   WriteBytes(userFile(0), R"({"Events": [0,0,0,0,0,0,0,0,0,0,0,0, 5, {"Note": "n"}]})");
@@ -265,7 +272,7 @@ TEST_F(ShootPatternsTest, ACopyWhoseSourceCannotBeReadLeavesTheTargetAsItWas) {
                  {"a folder", dir_.path()},
                  {"a pipe nobody writes to", fifo}};
   for (const auto& s : sources) {
-    EXPECT_EQ(files_.ImportPattern(s.source.string()), -1) << s.name;
+    EXPECT_NE(files_.ImportPattern(s.source.string()), 0) << s.name;
     EXPECT_EQ(ReadBytes(userFile(3)), edited) << s.name;
   }
 
@@ -281,16 +288,17 @@ TEST_F(ShootPatternsTest, ImportAndExportCopyBytesUnchanged) {
   files_.InitPatterns();
   files_.SelectGun(2);
   files_.SelectBullet(3);
-  // Import does not validate.
+  // Only a pattern is imported: anything else leaves the gun's pattern as it was.
   const fs::path source = dir_.path() / "mine.shoot";
-  WriteBytes(source, "not a pattern\n");
+  for (const char* notAPattern : {"not a pattern\n", "", "[1, 2]", R"({"Events": 5})"}) {
+    WriteBytes(source, notAPattern);
+    EXPECT_EQ(files_.ImportPattern(source.string()), ShootPatternFiles::kNotAPattern) << notAPattern;
+    EXPECT_EQ(ReadBytes(userFile(2)), FactoryPattern(2)) << notAPattern;
+  }
+  // A pattern comes in byte for byte.
+  WriteBytes(source, "{\"Events\": [], \"Mine\": 1}\n");
   EXPECT_EQ(files_.ImportPattern(source.string()), 0);
-  EXPECT_EQ(ReadBytes(userFile(2)), "not a pattern\n");
-  EXPECT_EQ(files_.ShowBullet(), Bullet{});
-  // An empty file is a file too.
-  WriteBytes(source, "");
-  EXPECT_EQ(files_.ImportPattern(source.string()), 0);
-  EXPECT_EQ(ReadBytes(userFile(2)), "");
+  EXPECT_EQ(ReadBytes(userFile(2)), "{\"Events\": [], \"Mine\": 1}\n");
 
   ASSERT_EQ(files_.ResetPattern(2), 0);
   const fs::path out = dir_.path() / "export.shoot";

@@ -201,11 +201,8 @@ void CShootControlUI::Reset() {
 void CShootControlUI::Import() {
   const auto path = host_.AskOpenPath(Key(kFilterName), Key(kFilterPattern));
   if (!path || path->isEmpty()) return;
-  // Only a pattern document replaces the gun's pattern: anything else would leave the gun with
-  // no bullets, in the file and in the mouse with the next save.
-  const std::string file = path->toStdString();
-  const bool pattern = json::Member(JsonFileStore().ReadJson(file), "Events").isArray();
-  if (!pattern || files_.ImportPattern(file) != 0) {
+  // A file that is not a pattern is refused and the gun's pattern kept.
+  if (files_.ImportPattern(path->toStdString()) != 0) {
     host_.ShowNotice(Key("notice_recoil_import_failed_text"), true);
   }
   SelectBullet(files_.bulletIndex());
