@@ -165,7 +165,7 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
   std::vector<std::string> words;
   std::string error;
   if (!ParseGlobalOptions(args, options, words, error)) {
-    err << "skarvelctl: " << error << " (see skarvelctl --help)\n";
+    err << ErrorLine(error + " (see skarvelctl --help)");
     return ExitCode::kUsage;
   }
   if (options.help || words.empty()) {
@@ -176,7 +176,7 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
   DeviceKind kind = DeviceKind::Mouse;
   const bool deviceVerb = ParseKind(words[0], kind);
   if (!deviceVerb && words[0] != "list" && words[0] != "watch" && words[0] != "update-check") {
-    err << "skarvelctl: unknown verb '" << words[0] << "' (see skarvelctl --help)\n";
+    err << ErrorLine("unknown verb '" + words[0] + "' (see skarvelctl --help)");
     return ExitCode::kUsage;
   }
   if (words[0] == "watch" && words.size() != 1) {
@@ -185,7 +185,7 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
   }
   Session session(options, bus, out, err);
   if (!session.Start(error)) {
-    err << "skarvelctl: " << error << '\n';
+    err << ErrorLine(error);
     return ExitCode::kFailed;
   }
   int code = ExitCode::kOk;

@@ -11,6 +11,7 @@
 #include "devices/manager/DeviceFactory.h"
 #include "hid/LinuxHidBackend.h"
 #include "platform/Hex.h"
+#include "platform/Text.h"
 #include "sim/DemoState.h"
 #include "sim/VirtualBus.h"
 
@@ -64,11 +65,16 @@ bool ParseKind(const std::string& word, DeviceKind& kind) {
   return true;
 }
 
+std::string ErrorLine(const std::string& message) {
+  return "skarvelctl: " + OneLine(ValidUtf8(message)) + '\n';
+}
+
 std::string OneLineJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   builder["emitUTF8"] = true;
-  return Json::writeString(builder, value);
+  // Structure is ASCII: mending the bytes of the text mends the texts inside it.
+  return ValidUtf8(Json::writeString(builder, value));
 }
 
 std::string Hex4(unsigned value) {
@@ -94,7 +100,7 @@ bool Session::Finish() {
   const auto emulated = std::dynamic_pointer_cast<audio::EmulatedAudioConfLib>(audio_);
   const bool saved = demoState_->Save(*bus, emulated.get());
   if (!saved) {
-    err_ << "skarvelctl: cannot write the demo state file '" << demoState_->Path() << "'\n";
+    err_ << ErrorLine("cannot write the demo state file '" + demoState_->Path() + "'");
   }
   demoState_.reset();  // kept once
   return saved;
@@ -140,7 +146,7 @@ void Session::Print(const Json::Value& value, const std::string& text) {
 }
 
 int Session::Fail(int code, const std::string& message) {
-  err_ << "skarvelctl: " << message << '\n';
+  err_ << ErrorLine(message);
   return code;
 }
 

@@ -115,7 +115,10 @@ std::string KindWordOfTypeCode(uint16_t typeCode);
 // "mouse", "keyboard", "mousepad", "headset" and the kind names "MousePad", "HD", in any case.
 bool ParseKind(const std::string& word, DeviceKind& kind);
 
+// A JSON value on one line; texts that are not valid UTF-8 (a file's name) are mended.
 std::string OneLineJson(const Json::Value& value);
+// "skarvelctl: " + the message on one line (line ends and control characters escaped) + '\n'.
+std::string ErrorLine(const std::string& message);
 std::string Hex4(unsigned value);
 
 }  // namespace skarvel::cli

@@ -15,7 +15,7 @@ namespace skarvel::cli {
 int GameEventVerb(const GlobalOptions& options, const std::vector<std::string>& words,
                   std::ostream& out, std::ostream& err) {
   const auto fail = [&err](int code, const std::string& message) {
-    err << "skarvelctl: " << message << '\n';
+    err << ErrorLine(message);
     return code;
   };
   const auto usage = [&fail](const std::string& problem) {

@@ -33,7 +33,7 @@ int UpdateCheckVerb(Session& session, const std::vector<std::string>& words) {
     versions = session.devices().WiredVersions();
   } else {
     // The program itself can still be checked.
-    session.err() << "skarvelctl: " << error << " (only the program is checked)\n";
+    session.err() << ErrorLine(error + " (only the program is checked)");
   }
   const std::string url = update::UpdateServiceUrl(session.options().updateUrl);
   const update::UpdateClient client(url);

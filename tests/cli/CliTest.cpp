@@ -127,6 +127,32 @@ TEST(SkarvelctlDemoState, AStateFileThatCannotBeReadOrWrittenFailsTheRunInOneLin
   }
 }
 
+TEST(SkarvelctlErrors, AnArgumentWithALineEndStaysOnTheErrorsOneLine) {
+  const CliRun run = Cli({"--demo", "mouse", "dpi", "0\nx"});
+  EXPECT_NE(run.code, 0);
+  ASSERT_EQ(Lines(run.err).size(), 1U) << run.err;
+  EXPECT_EQ(run.err.rfind("skarvelctl: ", 0), 0U) << run.err;
+}
+
+TEST(SkarvelctlJson, OutputIsValidUtf8WhateverANameHolds) {
+  test::ScopedXdgHome home;
+  test::TempDir dir;
+  const std::string state = "--demo=" + (dir / "state.json").string();
+  const CliRun renamed = Cli({state, "mouse", "profile", "rename", "bad\xC3(name"});
+  ASSERT_EQ(renamed.code, 0) << renamed.err;
+  const CliRun run = Cli({state, "--json", "mouse", "profile", "list"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  bool found = false;
+  for (const std::string& line : Lines(run.out)) {
+    Json::Value v;
+    std::string errors;
+    std::istringstream in(line);
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &v, &errors)) << line;
+    found = found || line.find("bad\xEF\xBF\xBD(name") != std::string::npos;
+  }
+  EXPECT_TRUE(found) << run.out;
+}
+
 TEST(SkarvelctlTrace, LinesAreDirectionAndLowerCaseHexBytes) {
   const uint8_t report[4] = {0x04, 0xAB, 0x00, 0x1F};
   EXPECT_EQ(TraceFile::FormatLine(true, report, 4), "TX 04 ab 00 1f");
