@@ -46,6 +46,44 @@ std::vector<uint8_t> DiscoverKeySlots(std::span<const uint8_t> table, std::size_
   return slotOfKey;
 }
 
+std::vector<uint8_t> ReconcileKeySlots(std::span<const uint8_t> table, std::size_t slotCount,
+                                       std::span<const KeyAssignment> defaults, uint8_t noSlot,
+                                       std::span<const uint8_t> remembered,
+                                       std::span<const uint8_t> lastWritten) {
+  const std::size_t slots = UsableSlotCount(slotCount, table.size());
+  const auto bytesAt = [](std::span<const uint8_t> t, std::size_t slot) {
+    return t.subspan(slot * kKeySlotBytes, kKeySlotBytes);
+  };
+  std::vector<uint8_t> slotOfKey(defaults.size(), noSlot);
+  std::vector<bool> held(slots, false);
+  for (std::size_t j = 0; j < defaults.size() && j < remembered.size(); ++j) {
+    const std::size_t slot = remembered[j];
+    // Keys with the same factory assignment may share a slot, as discovery maps them.
+    if (remembered[j] == noSlot || slot >= slots) continue;
+    const auto now = bytesAt(table, slot);
+    const bool factory = now[0] == defaults[j].type && now[1] == defaults[j].param1 &&
+                         now[2] == defaults[j].param2;
+    const bool ours = lastWritten.size() >= (slot + 1) * kKeySlotBytes &&
+                      std::equal(now.begin(), now.end(), bytesAt(lastWritten, slot).begin());
+    if (!factory && !ours) continue;
+    slotOfKey[j] = remembered[j];
+    held[slot] = true;
+  }
+  for (std::size_t j = 0; j < defaults.size(); ++j) {
+    if (slotOfKey[j] != noSlot) continue;
+    for (std::size_t k = 0; k < slots; ++k) {
+      if (held[k]) continue;
+      const auto entry = bytesAt(table, k);
+      if (entry[0] == defaults[j].type && entry[1] == defaults[j].param1 &&
+          entry[2] == defaults[j].param2) {
+        slotOfKey[j] = static_cast<uint8_t>(k);
+        break;
+      }
+    }
+  }
+  return slotOfKey;
+}
+
 std::vector<int> CollectUsedMacros(const std::vector<KeyAssignmentEntry>& keys,
                                    std::span<const uint8_t> slotOfKey, uint8_t noSlot,
                                    std::size_t macroCount) {

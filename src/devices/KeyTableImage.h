@@ -43,6 +43,18 @@ std::size_t UsableSlotCount(std::size_t declared, std::size_t tableBytes);
 std::vector<uint8_t> DiscoverKeySlots(std::span<const uint8_t> table, std::size_t slotCount,
                                       std::span<const KeyAssignment> defaults, uint8_t noSlot);
 
+// Key-slot discovery that remembers: once a key is remapped its factory bytes are gone from the
+// table (or, on the keyboard, stand in another key's slot). `remembered` is the map of an earlier
+// run and `lastWritten` the table this program last wrote (both empty when there are none). A
+// remembered slot is kept while its bytes are the key's factory value or what was last written
+// there; a slot whose bytes are neither was changed by someone else and is not trusted. The other
+// keys are found as DiscoverKeySlots finds them, among the slots no remembered key holds (so a
+// remapped key's slot is never taken for another key with the same factory assignment).
+std::vector<uint8_t> ReconcileKeySlots(std::span<const uint8_t> table, std::size_t slotCount,
+                                       std::span<const KeyAssignment> defaults, uint8_t noSlot,
+                                       std::span<const uint8_t> remembered,
+                                       std::span<const uint8_t> lastWritten);
+
 // The macros the keys play, in the order of first use: for each logical key in order that has a
 // slot and an entry in `keys`, a macro assignment whose param1 is below `macroCount` adds param1
 // unless already listed. This is the order the macro area holds them in.

@@ -4,6 +4,7 @@
 
 #include "devices/EventBlock.h"
 #include "macros/MacroLibrary.h"
+#include "platform/Hex.h"
 #include "profiles/JsonFileStore.h"
 
 namespace skarvel {
@@ -27,7 +28,48 @@ void KeyTableWriter::TakeKeyTableImage(const std::array<uint8_t, kKeyTableImageS
 }
 
 void KeyTableWriter::DiscoverKeySlots(std::span<const KeyAssignment> defaults, uint8_t noSlot) {
-  slotOfKey_ = skarvel::DiscoverKeySlots(image_, KeySlotCount(), defaults, noSlot);
+  std::vector<uint8_t> remembered;
+  ReadSlotMap(remembered, lastWritten_);
+  slotOfKey_ = ReconcileKeySlots(image_, KeySlotCount(), defaults, noSlot, remembered,
+                                 lastWritten_);
+  if (slotOfKey_ != remembered) WriteSlotMap();
+}
+
+std::string KeyTableWriter::SlotMapPath() const {
+  const std::string folder = device_.UserDataFolder();
+  return folder.empty() ? std::string() : folder + kSlotMapFileName;
+}
+
+void KeyTableWriter::ReadSlotMap(std::vector<uint8_t>& map, std::vector<uint8_t>& written) const {
+  map.clear();
+  written.clear();
+  const std::string path = SlotMapPath();
+  if (path.empty()) return;
+  const Json::Value doc = JsonFileStore().ReadJson(path);
+  const Json::Value& slots = json::Member(doc, "slotOfKey");
+  for (Json::ArrayIndex i = 0; i < json::Size(slots); ++i) {
+    const Json::Value& slot = slots[i];
+    if (!slot.isInt() || slot.asInt() < 0 || slot.asInt() > 255) {
+      map.clear();  // a map with holes is no map
+      break;
+    }
+    map.push_back(static_cast<uint8_t>(slot.asInt()));
+  }
+  const Json::Value& table = json::Member(doc, "lastWritten");
+  if (table.isString()) {
+    if (auto bytes = hex::ParseBytes(table.asString())) written = std::move(*bytes);
+  }
+}
+
+void KeyTableWriter::WriteSlotMap() const {
+  const std::string path = SlotMapPath();
+  if (path.empty()) return;
+  Json::Value doc(Json::objectValue);
+  Json::Value slots(Json::arrayValue);
+  for (const uint8_t slot : slotOfKey_) slots.append(slot);
+  doc["slotOfKey"] = slots;
+  doc["lastWritten"] = hex::FormatBytes(lastWritten_);
+  JsonFileStore().WriteJson(path, doc);
 }
 
 std::size_t KeyTableWriter::MacroListCount() const {
@@ -109,6 +151,9 @@ int KeyTableWriter::WriteKeyTable(int page, const std::vector<KeyAssignmentEntry
   channel_.EndConfig();
   if (written != CommandResult::Success) return 0;
   std::copy(build.table.begin(), build.table.end(), image_.begin());
+  // A later run finds the keys written here by these bytes.
+  lastWritten_ = build.table;
+  WriteSlotMap();
   return 1;
 }
 

@@ -86,8 +86,11 @@ class KeyTableWriter {
 
   // ---- the key-slot map ----
 
-  // Key-slot discovery over the image; replaces the map.
+  // Key-slot discovery over the image; replaces the map. The map and the table this program last
+  // wrote are remembered in the kind's user data folder (kSlotMapFileName), so that a key remapped
+  // in an earlier run keeps its slot (ReconcileKeySlots).
   void DiscoverKeySlots(std::span<const KeyAssignment> defaults, uint8_t noSlot);
+  static constexpr const char* kSlotMapFileName = "KeySlotMap.json";
   const std::vector<uint8_t>& SlotMap() const { return slotOfKey_; }
   void SetSlotMap(const std::vector<uint8_t>& map) { slotOfKey_ = map; }
 
@@ -126,6 +129,10 @@ class KeyTableWriter {
 
  private:
   bool Usable(LinkCheck check);
+  std::string SlotMapPath() const;
+  // The remembered map and last written table (empty when there are none).
+  void ReadSlotMap(std::vector<uint8_t>& map, std::vector<uint8_t>& written) const;
+  void WriteSlotMap() const;
 
   CommandChannel& channel_;
   Device& device_;
@@ -133,6 +140,7 @@ class KeyTableWriter {
   std::array<uint8_t, kKeyTableImageSize> image_{};
   bool known_ = false;
   std::vector<uint8_t> slotOfKey_;
+  std::vector<uint8_t> lastWritten_;  // the key table this program last wrote to the device
 };
 
 }  // namespace skarvel

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "CliTestSupport.h"
+#include "devices/keyboard/KeyboardKeyDefaults.h"
 #include "devices/manager/DeviceSettings.h"
+#include "devices/mouse/MouseButtons.h"
 #include "platform/DataPaths.h"
 #include "sim/DeviceMemory.h"
 #include "sim/VirtualBus.h"
@@ -375,6 +377,65 @@ TEST_F(CliDeviceTest, ARecoilBulletReachesThePatternFileAndTheRecoilArea) {
   EXPECT_EQ(refused.code, 1);
   EXPECT_NE(refused.err.find("is not a recoil pattern"), std::string::npos) << refused.err;
   EXPECT_EQ(Ok({"--json", "mouse", "recoil", "show", "2", "0"}).out, before);
+}
+
+// The slot that holds `bytes` in a key table, counting from `from`; -1 when none does.
+int SlotHolding(const std::vector<uint8_t>& table, const KeyAssignment& bytes, int from = 0) {
+  for (std::size_t slot = static_cast<std::size_t>(from); slot * 3 + 2 < table.size(); ++slot) {
+    if (table[slot * 3] == bytes.type && table[slot * 3 + 1] == bytes.param1 &&
+        table[slot * 3 + 2] == bytes.param2) {
+      return static_cast<int>(slot);
+    }
+  }
+  return -1;
+}
+std::vector<uint8_t> SlotBytes(const std::vector<uint8_t>& table, int slot) {
+  return {table.begin() + slot * 3, table.begin() + slot * 3 + 3};
+}
+
+TEST_F(CliDeviceTest, ARemappedMouseButtonCanBeRemappedAgainInALaterRun) {
+  const int slot = SlotHolding(Memory(Product::Mouse, Block::KeyTable), MouseButtonDefaults[3]);
+  ASSERT_GE(slot, 0);
+  // Each run is a new program: the second finds no factory bytes for the button any more.
+  for (const char* usage : {"0x04", "0x05"}) {
+    Ok({"mouse", "key", "3", "0x20", "0", usage});
+    Ok({"mouse", "apply"});
+    const uint8_t expected = static_cast<uint8_t>(std::stoi(usage, nullptr, 16));
+    EXPECT_EQ(SlotBytes(Memory(Product::Mouse, Block::KeyTable), slot),
+              (std::vector<uint8_t>{0x20, 0x00, expected}))
+        << usage;
+  }
+  // The factory profile puts the button back, and it can be remapped after that too.
+  Ok({"mouse", "profile", "reset"});
+  const KeyAssignment factory = MouseButtonDefaults[3];
+  EXPECT_EQ(SlotBytes(Memory(Product::Mouse, Block::KeyTable), slot),
+            (std::vector<uint8_t>{factory.type, factory.param1, factory.param2}));
+  Ok({"mouse", "key", "3", "0x20", "0", "0x06"});
+  Ok({"mouse", "apply"});
+  EXPECT_EQ(SlotBytes(Memory(Product::Mouse, Block::KeyTable), slot),
+            (std::vector<uint8_t>{0x20, 0x00, 0x06}));
+}
+
+TEST_F(CliDeviceTest, AKeyboardKeyNeverLandsInTheSlotOfAKeyGivenItsFactoryBytes) {
+  // Key A takes key B's factory assignment; A's slot comes before B's in the table, so a later
+  // run looking B up by its factory bytes would find A's slot first.
+  const auto table = Memory(Product::Keyboard, Block::KeyTable);
+  const int keyA = 64, keyB = 89;  // "A" and "B"
+  const int slotA = SlotHolding(table, KeyboardKeyDefaults[keyA]);
+  const int slotB = SlotHolding(table, KeyboardKeyDefaults[keyB]);
+  ASSERT_GE(slotA, 0);
+  ASSERT_GT(slotB, slotA);
+  const KeyAssignment b = KeyboardKeyDefaults[keyB];
+  Ok({"keyboard", "key", std::to_string(keyA), std::to_string(b.type), std::to_string(b.param1),
+      std::to_string(b.param2)});
+  Ok({"keyboard", "apply"});
+  // A new run remaps B.
+  Ok({"keyboard", "key", std::to_string(keyB), "0x20", "0", "0x30"});
+  Ok({"keyboard", "apply"});
+  const auto written = Memory(Product::Keyboard, Block::KeyTable);
+  EXPECT_EQ(SlotBytes(written, slotB), (std::vector<uint8_t>{0x20, 0x00, 0x30}));
+  EXPECT_EQ(SlotBytes(written, slotA), (std::vector<uint8_t>{b.type, b.param1, b.param2}))
+      << "key A's slot was changed for key B";
 }
 
 TEST_F(CliDeviceTest, KeyColoursOfTheShownCustomGroupAreStoredAndSent) {

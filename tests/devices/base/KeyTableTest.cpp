@@ -48,6 +48,25 @@ TEST(KeySlotDiscovery, OnlyTheDeclaredSlotsOfTheTableAreSearched) {
   EXPECT_EQ(UsableSlotCount(255, shortTable.size()), 3u);
 }
 
+TEST(KeySlotDiscovery, ARememberedSlotIsKeptWhileItHoldsTheFactoryOrTheWrittenBytes) {
+  const KeyAssignment kPlayed = {0x20, 0, 0x04};
+  const KeyAssignment defaults[] = {kLeft, kRight, kMiddle};
+  // Left was remapped in slot 2 (it holds what was written); right still holds its factory bytes
+  // in slot 0, and also stands in slot 1; middle's slot 3 was changed by someone else.
+  const auto table = Table({kRight, kRight, kPlayed, {0x13, 1, 0}, kMiddle});
+  const auto written = Table({kRight, kRight, kPlayed, kMiddle, kMiddle});
+  const std::vector<uint8_t> remembered = {2, 0, 3};
+  EXPECT_EQ(ReconcileKeySlots(table, 5, defaults, kNoSlotMouse, remembered, written),
+            (std::vector<uint8_t>{2, 0, 4}))
+      << "middle is found again by its factory bytes, away from the slot it lost";
+  // Without a remembered map it is discovery as before: the remapped key has no slot.
+  EXPECT_EQ(ReconcileKeySlots(table, 5, defaults, kNoSlotMouse, {}, {}),
+            DiscoverKeySlots(table, 5, defaults, kNoSlotMouse));
+  // A remembered slot beyond the table is not trusted.
+  const std::vector<uint8_t> outside = {9, 0, 4};
+  EXPECT_EQ(ReconcileKeySlots(table, 5, defaults, kNoSlotMouse, outside, written)[0], kNoSlotMouse);
+}
+
 TEST(UsedMacros, OrderOfFirstUseAmongSlottedKeysWithKnownMacros) {
   const std::vector<KeyAssignmentEntry> keys = {
       Entry(0, Macro(5), kLeft),         Entry(1, Macro(2, 0x71), kRight),
