@@ -1,5 +1,9 @@
 #include "sim/DemoState.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -100,7 +104,10 @@ bool DemoStateFile::Load(VirtualBus& bus) {
   if (path_.empty()) return true;
   std::error_code error;
   const auto status = std::filesystem::status(path_, error);
-  if (status.type() == std::filesystem::file_type::not_found) return true;
+  if (status.type() == std::filesystem::file_type::not_found) {
+    memoryBase_ = JsonFileStore::ParseJson(bus.StateText());
+    return true;
+  }
   // A name too long, a loop of links: there is no file to read, and none to write either.
   if (error || !bus.LoadState(path_)) {
     // Keep the file as it is: it is not ours to overwrite when we cannot read it.
@@ -109,23 +116,76 @@ bool DemoStateFile::Load(VirtualBus& bus) {
   }
   const Json::Value state = JsonFileStore().ReadJson(path_);
   audio_ = state.isObject() ? state[kAudioMember] : Json::Value();
+  memoryBase_ = JsonFileStore::ParseJson(bus.StateText());
   return true;
 }
 
-void DemoStateFile::RestoreAudio(EmulatedAudioConfLib& library) const {
+void DemoStateFile::RestoreAudio(EmulatedAudioConfLib& library) {
   if (audio_.isObject()) RestoreDemoAudio(library, audio_);
+  audioBase_ = SaveDemoAudio(library);
 }
 
-bool DemoStateFile::Save(const VirtualBus& bus, const EmulatedAudioConfLib* library) const {
+namespace {
+
+// An exclusive advisory lock on a file beside the state file, for one save.
+class SaveLock {
+ public:
+  explicit SaveLock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~SaveLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+  }
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Copies into `into` every member of `now` whose value differs from the same member of `base`;
+// with `depth` 2, objects are compared member by member one level down (a product's blocks).
+void TakeChanges(Json::Value& into, const Json::Value& now, const Json::Value& base, int depth) {
+  if (!now.isObject()) return;
+  for (const std::string& name : now.getMemberNames()) {
+    const Json::Value& value = now[name];
+    const Json::Value& before = base.isObject() ? base[name] : Json::Value::nullSingleton();
+    if (depth > 1 && value.isObject()) {
+      if (!into[name].isObject()) into[name] = Json::Value(Json::objectValue);
+      TakeChanges(into[name], value, before, depth - 1);
+    } else if (value != before) {
+      into[name] = value;
+    }
+  }
+}
+
+}  // namespace
+
+bool DemoStateFile::Save(const VirtualBus& bus, const EmulatedAudioConfLib* library) {
   if (path_.empty() || !usable_) return true;
-  if (!bus.SaveState(path_)) return false;
-  const Json::Value audio = library != nullptr ? SaveDemoAudio(*library) : audio_;
-  if (!audio.isObject()) return true;
+  const SaveLock lock(path_ + ".lock");
   const JsonFileStore store;
+  const Json::Value memory = JsonFileStore::ParseJson(bus.StateText());
+  // The file as another program may have left it since this run read it.
   Json::Value state = store.ReadJson(path_);
-  if (!state.isObject()) return false;
-  state[kAudioMember] = audio;
-  return store.WriteJson(path_, state) == 0;
+  if (state.isObject()) {
+    TakeChanges(state, memory, memoryBase_, 2);
+    state["version"] = memory["version"];
+  } else {
+    state = memory;  // nothing there (or nothing usable): this run's memory is the state
+  }
+  Json::Value audio;
+  if (library != nullptr) {
+    audio = SaveDemoAudio(*library);
+    if (!state[kAudioMember].isObject()) state[kAudioMember] = Json::Value(Json::objectValue);
+    TakeChanges(state[kAudioMember], audio, audioBase_, 1);
+  }
+  if (store.WriteJson(path_, state) != 0) return false;
+  // A later save of this run takes only what changes after this one.
+  memoryBase_ = memory;
+  if (library != nullptr) audioBase_ = audio;
+  return true;
 }
 
 }  // namespace skarvel::sim

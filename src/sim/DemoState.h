@@ -29,15 +29,21 @@ class DemoStateFile {
   // it exists but cannot be read: the bus is unchanged, and Save will not overwrite the file.
   bool Load(VirtualBus& bus);
   // The chip's settings as the file held them into `library` (nothing when it held none).
-  void RestoreAudio(audio::EmulatedAudioConfLib& library) const;
-  // The devices' memory, then the chip's settings: those of `library` when given, else those the
-  // file had (a run that never used the headset keeps them). False when either was not written.
-  bool Save(const VirtualBus& bus, const audio::EmulatedAudioConfLib* library) const;
+  void RestoreAudio(audio::EmulatedAudioConfLib& library);
+  // Keeps what this run changed: the blocks of the devices' memory and the chip's settings (of
+  // `library`, when given) that differ from what the run started with go into the file as it is
+  // now, so that another program's changes made meanwhile stay. Under a lock (the file's name +
+  // ".lock"), and the file is replaced whole, never rewritten in place: a reader sees the old
+  // file or the new one. False when the file was not written.
+  bool Save(const VirtualBus& bus, const audio::EmulatedAudioConfLib* library);
 
  private:
   std::string path_;
   Json::Value audio_;
   bool usable_ = true;
+  // What this run started from: the memory (a state document) and the chip's settings.
+  Json::Value memoryBase_;
+  Json::Value audioBase_;
 };
 
 }  // namespace skarvel::sim

@@ -613,6 +613,15 @@ bool VirtualBus::SaveState(const std::string& path) const {
   return SaveStateFile(path, memory);
 }
 
+std::string VirtualBus::StateText() const {
+  MemorySet memory;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    for (Product p : kAllProducts) memory[IndexOf(p)] = core_->FirmwareOf(p).memory();
+  }
+  return EncodeState(memory);
+}
+
 bool VirtualBus::LoadState(const std::string& path) {
   // Under the lock throughout, so that no command lands between the copy and the write-back.
   std::lock_guard<std::mutex> lock(core_->mutex);

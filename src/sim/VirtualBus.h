@@ -123,6 +123,8 @@ class VirtualBus : public hid::HidBackend {
 
   // Device memory to and from a file (see StateFile.h); LoadState changes nothing on failure.
   bool SaveState(const std::string& path) const;
+  // The memory a state file would hold, as its text (EncodeState).
+  std::string StateText() const;
   bool LoadState(const std::string& path);
 
  private:
