@@ -1,5 +1,7 @@
 #include "profiles/ProfileList.h"
 
+#include "platform/FolderLock.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,6 +222,7 @@ ProfileResult ProfileList::SelectIn(ListData& data, int index) {
 
 ProfileResult ProfileList::LoadList() {
   if (folder_.empty()) return NoFolder();
+  const FolderLock lock(FolderLock::InFolder(folder_));
   ListData data = ReadList();
   bool profileWritten = true;
   if (data.entries.empty()) {
@@ -250,6 +253,7 @@ ProfileResult ProfileList::LoadList() {
 
 ProfileResult ProfileList::SelectProfile(int index) {
   if (folder_.empty()) return NoFolder();
+  const FolderLock lock(FolderLock::InFolder(folder_));
   ListData data = ReadList();
   return SelectIn(data, index);
 }
@@ -289,6 +293,7 @@ ProfileResult ProfileList::AddEntry(ListData& data, ProfileEntry entry, Json::Va
 
 ProfileResult ProfileList::AddProfile() {
   if (folder_.empty()) return NoFolder();
+  const FolderLock lock(FolderLock::InFolder(folder_));
   ListData data = ReadList();
   if (static_cast<int>(data.entries.size()) >= kMaxProfilesByAdding) {
     Mirror(data);
@@ -314,6 +319,7 @@ ProfileResult ProfileList::AddProfile() {
 
 ProfileResult ProfileList::DeleteProfile() {
   if (folder_.empty()) return NoFolder();
+  const FolderLock lock(FolderLock::InFolder(folder_));
   ListData data = ReadList();
   const int selected = SelectedIn(data);
   if (selected < 0 || data.entries.size() < 2) {
@@ -334,6 +340,7 @@ ProfileResult ProfileList::DeleteProfile() {
 
 ProfileResult ProfileList::CopyProfile() {
   if (folder_.empty()) return NoFolder();
+  const FolderLock lock(FolderLock::InFolder(folder_));
   ListData data = ReadList();
   const int selected = SelectedIn(data);
   if (selected < 0) {
@@ -349,6 +356,7 @@ ProfileResult ProfileList::CopyProfile() {
 
 ProfileResult ProfileList::ImportProfile(const std::string& path) {
   if (folder_.empty()) return NoFolder();
+  const FolderLock lock(FolderLock::InFolder(folder_));
   const std::string text = store_.ReadText(path);
   if (text.empty()) return Refused(path + " cannot be read or is empty");
   Json::Value document = JsonFileStore::ParseJson(text);
@@ -385,6 +393,7 @@ ProfileResult ProfileList::ExportProfile(const std::string& path) {
 
 ProfileResult ProfileList::RenameProfile(const std::string& name) {
   if (folder_.empty()) return NoFolder();
+  const FolderLock lock(FolderLock::InFolder(folder_));
   if (IsBlank(name)) {
     return Failed(ProfileOutcome::kBlankName, kMessageBlankName, "the name is blank");
   }
@@ -413,6 +422,7 @@ ProfileResult ProfileList::RenameProfile(const std::string& name) {
 
 ProfileResult ProfileList::ResetProfile() {
   if (folder_.empty()) return NoFolder();
+  const FolderLock lock(FolderLock::InFolder(folder_));
   ListData data = ReadList();
   Mirror(data);
   const int selected = SelectedIn(data);

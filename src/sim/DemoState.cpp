@@ -1,15 +1,12 @@
 #include "sim/DemoState.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/AudioProperties.h"
+#include "platform/FolderLock.h"
 #include "profiles/JsonFileStore.h"
 
 namespace skarvel::sim {
@@ -127,23 +124,6 @@ void DemoStateFile::RestoreAudio(EmulatedAudioConfLib& library) {
 
 namespace {
 
-// An exclusive advisory lock on a file beside the state file, for one save.
-class SaveLock {
- public:
-  explicit SaveLock(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~SaveLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
-  }
-  SaveLock(const SaveLock&) = delete;
-  SaveLock& operator=(const SaveLock&) = delete;
-
- private:
-  int fd_;
-};
-
 // Copies into `into` every member of `now` whose value differs from the same member of `base`;
 // with `depth` 2, objects are compared member by member one level down (a product's blocks).
 void TakeChanges(Json::Value& into, const Json::Value& now, const Json::Value& base, int depth) {
@@ -164,7 +144,7 @@ void TakeChanges(Json::Value& into, const Json::Value& now, const Json::Value& b
 
 bool DemoStateFile::Save(const VirtualBus& bus, const EmulatedAudioConfLib* library) {
   if (path_.empty() || !usable_) return true;
-  const SaveLock lock(path_ + ".lock");
+  const FolderLock lock(path_ + ".lock");
   const JsonFileStore store;
   const Json::Value memory = JsonFileStore::ParseJson(bus.StateText());
   // The file as another program may have left it since this run read it.

@@ -2,6 +2,12 @@
 // asserted on the files on disk.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <set>
+
+#include <atomic>
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -126,6 +132,33 @@ TEST_F(ProfileListTest, FirstLoadCreatesProfile1FromTheFactoryProfile) {
   EXPECT_EQ(profile["profilename"], "profile1");
   EXPECT_EQ(profile["profileUUID"], kFirstId);
   EXPECT_EQ(profile["Device"], ReadDoc(factory_)["Device"]);
+}
+
+TEST_F(ProfileListTest, ProgramsAddingAtOnceLoseNoEntryAndLeaveNoStrayFile) {
+  ASSERT_TRUE(list_.LoadList().ok());
+  constexpr int kPrograms = 12;
+  std::vector<std::thread> programs;
+  std::atomic<int> added{0};
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.emplace_back([this, &added] {
+      ProfileList own;  // each program has its own list object over the same folder
+      own.SetDeviceType(2);
+      own.SetPaths(folder_, factory_);
+      if (own.AddProfile().ok()) ++added;
+    });
+  }
+  for (std::thread& program : programs) program.join();
+  EXPECT_EQ(added, kPrograms);
+  const Json::Value stored = StoredList()["profilelist"];
+  ASSERT_EQ(stored.size(), static_cast<Json::ArrayIndex>(kPrograms + 1));
+  std::set<std::string> listed;
+  for (const Json::Value& entry : stored) listed.insert(entry["profileUUID"].asString() + ".Json");
+  EXPECT_EQ(listed.size(), stored.size()) << "two entries share an identifier";
+  std::set<std::string> files;
+  for (const auto& file : std::filesystem::directory_iterator(folder_)) {
+    if (file.path().extension() == ".Json") files.insert(file.path().filename().string());
+  }
+  EXPECT_EQ(files, listed);
 }
 
 TEST_F(ProfileListTest, IdentifiersStayUniqueWithinOneMillisecond) {

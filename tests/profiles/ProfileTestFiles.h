@@ -42,11 +42,13 @@ inline Json::Value ReadDoc(const std::filesystem::path& path) {
   return JsonFileStore::ParseJson(ReadText(path));
 }
 
-// Every regular file name in a folder, sorted.
+// Every regular file name in a folder, sorted; the folder's lock file (".lock", there once any
+// program changed the folder) is not counted.
 inline std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name != ".lock") names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
