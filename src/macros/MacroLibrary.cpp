@@ -1,5 +1,7 @@
 #include "macros/MacroLibrary.h"
 
+#include "platform/FolderLock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +89,33 @@ void MacroLibrary::Select(int index) {
   selected_ = IsIndex(index) ? index : -1;
 }
 
+int MacroLibrary::Reread(int index) {
+  const auto positionOf = [this](const MacroInfoEntry& wanted) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].guid == wanted.guid && entries_[i].name == wanted.name) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  };
+  const bool hadIndex = IsIndex(index);
+  const MacroInfoEntry wanted = hadIndex ? entries_[static_cast<std::size_t>(index)]
+                                         : MacroInfoEntry{};
+  const MacroInfoEntry chosen = IsIndex(selected_) ? entries_[static_cast<std::size_t>(selected_)]
+                                                   : MacroInfoEntry{};
+  const bool hadChoice = IsIndex(selected_);
+  // A list that is there but cannot be read as a file says nothing new: the list stays as read.
+  std::error_code error;
+  const auto type = std::filesystem::status(ListFilePath(), error).type();
+  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+    return hadIndex ? index : -1;
+  }
+  LoadList();
+  // The macro chosen before stays chosen where it stands now.
+  if (hadChoice) selected_ = positionOf(chosen);
+  return hadIndex ? positionOf(wanted) : -1;
+}
+
 bool MacroLibrary::NameTaken(const std::string& name) const {
   for (const MacroInfoEntry& entry : entries_) {
     if (SameNameIgnoringCase(entry.name, name)) return true;
@@ -134,6 +163,10 @@ bool MacroLibrary::AppendEntry(const MacroInfoEntry& entry) {
 }
 
 std::string MacroLibrary::CreateMacro() {
+  // Another program may have changed the list since it was read: it is read again under the
+  // folder's lock, and the new macro goes onto that list.
+  const FolderLock lock(FolderLock::InFolder(folder_));
+  Reread(-1);
   if (entries_.size() >= kMaxMacros) return {};
   std::string name;
   for (int n = 1; name.empty() || NameTaken(name); ++n) name = "macro_" + std::to_string(n);
@@ -146,6 +179,9 @@ std::string MacroLibrary::CreateMacro() {
 RenameOutcome MacroLibrary::RenameMacro(int index, const std::string& text) {
   if (!IsIndex(index)) return RenameOutcome::kFailed;
   if (IsBlankText(text)) return RenameOutcome::kBlank;
+  const FolderLock lock(FolderLock::InFolder(folder_));
+  index = Reread(index);
+  if (index < 0) return RenameOutcome::kFailed;
   if (NameTaken(text)) return RenameOutcome::kDuplicate;
 
   Json::Value document = ListDocument();
@@ -161,6 +197,9 @@ RenameOutcome MacroLibrary::RenameMacro(int index, const std::string& text) {
 
 bool MacroLibrary::DeleteMacro(int index) {
   if (!IsIndex(index)) return false;
+  const FolderLock lock(FolderLock::InFolder(folder_));
+  // Keys are repaired by position: the macro must still stand where it stood.
+  if (Reread(index) != index) return false;
   const std::string eventFile = EventFilePath(index);
   const std::string guid = entries_[static_cast<std::size_t>(index)].guid;
 
@@ -212,6 +251,8 @@ bool MacroLibrary::SaveEvents(int index, const std::vector<MacroEvent>& events) 
 }
 
 std::string MacroLibrary::ImportMacro(const std::string& path) {
+  const FolderLock lock(FolderLock::InFolder(folder_));
+  Reread(-1);
   if (entries_.size() >= kMaxMacros) return {};
   std::string bytes;
   if (!JsonFileStore::ReadFileBytes(path, bytes)) {

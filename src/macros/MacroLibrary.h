@@ -101,6 +101,9 @@ class MacroLibrary {
   // The event file of macro `index`; empty when there is no such macro or its guid is not a plain
   // file name.
   std::string EventFilePath(int index) const;
+  // Reads the list again (another program may have changed it), the chosen macro kept chosen;
+  // the position of the macro that stood at `index` before, -1 when it is gone (or for -1).
+  int Reread(int index);
   std::string ListFilePath() const { return folder_ + "macro.config"; }
 
   // A new guid: the clock's time as "%d_%02d_%02d_%02d_%02d_%02d_%03d" in local time. Never

@@ -1,6 +1,10 @@
 #include "macros/MacroLibrary.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include <atomic>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -15,6 +19,15 @@
 
 namespace skarvel {
 namespace {
+
+// The files of a folder, its lock file (".lock", made by the first change) not counted.
+std::ptrdiff_t FileCount(const std::filesystem::path& folder) {
+  std::ptrdiff_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename() != ".lock") ++count;
+  }
+  return count;
+}
 
 using test::Event;
 using test::ReadFile;
@@ -417,7 +430,7 @@ TEST_F(MacroLibraryTest, ImportCopiesTheBytesUnderANewGuid) {
   const std::vector<MacroEvent> events = library_.LoadEvents(0);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], Event(MacroAction::kDown, 4, kMacroKey, 9));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(FileCount(dir_.path()), 2);
 
   // Two imports in the same millisecond get two files.
   ASSERT_EQ(library_.ImportMacro((source / "Fire.mac").string()), "Fire_1");
@@ -439,7 +452,7 @@ TEST_F(MacroLibraryTest, ImportOfWhatCannotBeReadChangesNothing) {
   }
   EXPECT_EQ(library_.size(), 1u);
   EXPECT_EQ(ReadFile(dir_ / "macro.config"), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(FileCount(dir_.path()), 1);
 }
 
 TEST_F(MacroLibraryTest, ImportOfAnEmptyOrNonMacroFileGivesAMacroWithoutEvents) {
@@ -489,6 +502,34 @@ TEST_F(MacroLibraryTest, ExportThenImportRoundTrips) {
   EXPECT_EQ(library_.LoadEvents(1), events);
 }
 
+TEST_F(MacroLibraryTest, ProgramsChangingTheListAtOnceLoseNothing) {
+  WriteList({"a"});
+  library_.LoadList();
+  // Twelve programs, each with its own library over the folder, make a macro at once.
+  std::vector<std::thread> programs;
+  std::atomic<int> made{0};
+  for (int i = 0; i < 12; ++i) {
+    programs.emplace_back([this, &made] {
+      MacroLibrary own;
+      own.SetFolder(dir_.str());
+      own.LoadList();
+      if (!own.CreateMacro().empty()) ++made;
+    });
+  }
+  for (std::thread& program : programs) program.join();
+  EXPECT_EQ(made, 12);
+  ASSERT_EQ(ListNamesOnDisk().size(), 13U);
+
+  // This library read the list before them: a rename keeps their macros, and the macro it
+  // chose stays chosen.
+  library_.Select(0);
+  EXPECT_EQ(library_.RenameMacro(0, "first"), RenameOutcome::kRenamed);
+  EXPECT_EQ(ListNamesOnDisk().size(), 13U);
+  EXPECT_EQ(ListNamesOnDisk()[0], "first");
+  EXPECT_EQ(library_.size(), 13U);
+  EXPECT_EQ(library_.selected(), 0);
+}
+
 TEST_F(MacroLibraryTest, AFailedListWriteLeavesTheLibraryAsItWas) {
   WriteList({"a", "b"});
   library_.LoadList();
@@ -508,7 +549,7 @@ TEST_F(MacroLibraryTest, AFailedListWriteLeavesTheLibraryAsItWas) {
   EXPECT_EQ(library_.entries()[1].guid, "g1");
   EXPECT_TRUE(fs::exists(dir_ / "g1.mac"));
   // Neither the imported copy nor a temporary file is left behind.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(FileCount(dir_.path()), 2);
 }
 
 }  // namespace
