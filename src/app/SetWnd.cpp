@@ -245,14 +245,22 @@ void CSetWnd::AddItem(const ProductVersionInfo& row) {
       if (setup_.openFolder) setup_.openFolder(setup_.downloadFolder);
     });
   }
-  if (auto* option = Child<QAbstractButton>(widget, "check_name_select")) {
+  if (auto* option = Option(items_.back())) {
     ui::Language::SetLiteralText(option, name);
     connect(option, &QAbstractButton::toggled, this, [this] { OnItemToggled(); });
   }
-  if (QWidget* old = Child(widget, "OldRev")) {
+  ShowInstalledVersion(items_.back());
+  SetStatus(ItemCount() - 1, ItemStatus::kChecking);
+}
+
+QAbstractButton* CSetWnd::Option(const Item& item) {
+  return item.widget != nullptr ? Child<QAbstractButton>(item.widget, "check_name_select") : nullptr;
+}
+
+void CSetWnd::ShowInstalledVersion(const Item& item) {
+  if (QWidget* old = item.widget != nullptr ? Child(item.widget, "OldRev") : nullptr) {
     ui::Language::SetLiteralText(old, QString::fromStdString(item.result.currentVersionText));
   }
-  SetStatus(ItemCount() - 1, ItemStatus::kChecking);
 }
 
 int CSetWnd::StatusOf(int item) const {
@@ -295,7 +303,7 @@ void CSetWnd::SetStatus(int index, int status) {
   const bool choosable = status == ItemStatus::kNewer || status == ItemStatus::kNewerToo ||
                          status == ItemStatus::kFailed;
   const bool plain = status == ItemStatus::kChecking || status == ItemStatus::kUpToDate;
-  if (auto* option = Child<QAbstractButton>(w, "check_name_select")) {
+  if (auto* option = Option(item)) {
     option->setEnabled(choosable);
     // A product with something to update stands out.
     option->setStyleSheet(plain ? QString() : QStringLiteral("color: #0099ff;"));
@@ -319,7 +327,7 @@ void CSetWnd::SetProgress(int index, int percent) {
 void CSetWnd::OnItemToggled() {
   bool any = false;
   for (const Item& item : items_) {
-    const auto* option = item.widget ? Child<QAbstractButton>(item.widget, "check_name_select") : nullptr;
+    const auto* option = Option(item);
     any = any || (option != nullptr && option->isEnabled() && option->isChecked());
   }
   if (auto* go = Child<QAbstractButton>(this, "update_fw_and_ap")) {
@@ -394,14 +402,10 @@ void CSetWnd::OnResult(int index, update::UpdateInfo result) {
   Item& item = items_.at(static_cast<std::size_t>(index));
   item.result = std::move(result);
   item.unreachable = unreachable;
-  if (item.widget != nullptr) {
-    if (QWidget* old = Child(item.widget, "OldRev")) {
-      ui::Language::SetLiteralText(old, QString::fromStdString(item.result.currentVersionText));
-    }
-  }
+  ShowInstalledVersion(item);
   item.status = -1;
   SetStatus(index, item.result.status);
-  if (auto* option = item.widget ? Child<QAbstractButton>(item.widget, "check_name_select") : nullptr) {
+  if (auto* option = Option(item)) {
     option->setEnabled(false);
   }
   WriteLastCheckDate(setup_.lastCheckPath, TodayText());
@@ -410,7 +414,7 @@ void CSetWnd::OnResult(int index, update::UpdateInfo result) {
 void CSetWnd::OnCheckDone() {
   bool updates = false;
   for (Item& item : items_) {
-    auto* option = item.widget ? Child<QAbstractButton>(item.widget, "check_name_select") : nullptr;
+    auto* option = Option(item);
     const bool newer = item.status != ItemStatus::kUpToDate && item.status != ItemStatus::kChecking;
     if (option != nullptr) {
       option->setEnabled(newer);
@@ -433,7 +437,7 @@ void CSetWnd::OnCheckDone() {
 void CSetWnd::Confirm() {
   for (int i = 0; i < ItemCount(); ++i) {
     Item& item = items_[static_cast<std::size_t>(i)];
-    auto* option = item.widget ? Child<QAbstractButton>(item.widget, "check_name_select") : nullptr;
+    auto* option = Option(item);
     const bool chosen = option != nullptr && option->isChecked() && option->isEnabled();
     if ((item.status == ItemStatus::kNewer || item.status == ItemStatus::kNewerToo ||
          item.status == ItemStatus::kFailed) && chosen) {
@@ -458,7 +462,7 @@ void CSetWnd::StartNextDownload() {
     bool failed = false;
     for (int i = 0; i < ItemCount(); ++i) {
       const Item& item = items_[static_cast<std::size_t>(i)];
-      if (auto* option = item.widget ? Child<QAbstractButton>(item.widget, "check_name_select") : nullptr) {
+      if (auto* option = Option(item)) {
         option->setEnabled(item.status == ItemStatus::kFailed);
         option->setChecked(false);
       }
@@ -511,25 +515,21 @@ void CSetWnd::UpdaterMessage(int what, int value) {
   // Done: the new version is the one installed now.
   item.result.currentVersionText = item.result.newVersionText;
   item.result.newVersionText.clear();
-  if (item.widget != nullptr) {
-    if (QWidget* old = Child(item.widget, "OldRev")) {
-      ui::Language::SetLiteralText(old, QString::fromStdString(item.result.currentVersionText));
-    }
-    if (auto* option = Child<QAbstractButton>(item.widget, "check_name_select")) option->setChecked(false);
-  }
+  ShowInstalledVersion(item);
+  if (auto* option = Option(item)) option->setChecked(false);
   SetStatus(target, ItemStatus::kUpToDate);
   bool pending = false;
   bool more = false;
   for (const Item& other : items_) {
     if (other.status == ItemStatus::kUpToDate) continue;
     more = true;
-    const auto* option = other.widget ? Child<QAbstractButton>(other.widget, "check_name_select") : nullptr;
+    const auto* option = Option(other);
     pending = pending || (option != nullptr && option->isChecked());
   }
   if (pending) return;
   for (const Item& other : items_) {
     if (other.status == ItemStatus::kUpToDate || other.widget == nullptr) continue;
-    if (auto* option = Child<QAbstractButton>(other.widget, "check_name_select")) option->setEnabled(true);
+    if (auto* option = Option(other)) option->setEnabled(true);
   }
   SetOverall(more ? OverallStatus::kUpdates : OverallStatus::kUpToDate);
 }

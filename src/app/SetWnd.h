@@ -27,6 +27,8 @@
 #include "devices/catalogue/Catalogue.h"
 #include "update/UpdateClient.h"
 
+class QAbstractButton;
+
 namespace skarvel::ui {
 class Language;
 }
@@ -118,6 +120,9 @@ class CSetWnd final : public QWidget {
   // What the worker threads share with the window, which may be gone when they finish.
   struct Shared;
 
+  // The row's choice option; null without one.
+  static QAbstractButton* Option(const Item& item);
+  static void ShowInstalledVersion(const Item& item);
   void AddItem(const ProductVersionInfo& row);
   void SetStatus(int item, int status);
   void SetProgress(int item, int percent);

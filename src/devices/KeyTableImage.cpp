@@ -29,23 +29,6 @@ std::size_t UsableSlotCount(std::size_t declared, std::size_t tableBytes) {
   return std::min({declared, kMaxKeySlots, tableBytes / kKeySlotBytes});
 }
 
-std::vector<uint8_t> DiscoverKeySlots(std::span<const uint8_t> table, std::size_t slotCount,
-                                      std::span<const KeyAssignment> defaults, uint8_t noSlot) {
-  const std::size_t slots = UsableSlotCount(slotCount, table.size());
-  std::vector<uint8_t> slotOfKey(defaults.size(), noSlot);
-  for (std::size_t j = 0; j < defaults.size(); ++j) {
-    for (std::size_t k = 0; k < slots; ++k) {
-      const uint8_t* entry = table.data() + k * kKeySlotBytes;
-      if (entry[0] == defaults[j].type && entry[1] == defaults[j].param1 &&
-          entry[2] == defaults[j].param2) {
-        slotOfKey[j] = static_cast<uint8_t>(k);
-        break;
-      }
-    }
-  }
-  return slotOfKey;
-}
-
 std::vector<uint8_t> ReconcileKeySlots(std::span<const uint8_t> table, std::size_t slotCount,
                                        std::span<const KeyAssignment> defaults, uint8_t noSlot,
                                        std::span<const uint8_t> remembered,
@@ -82,6 +65,11 @@ std::vector<uint8_t> ReconcileKeySlots(std::span<const uint8_t> table, std::size
     }
   }
   return slotOfKey;
+}
+
+std::vector<uint8_t> DiscoverKeySlots(std::span<const uint8_t> table, std::size_t slotCount,
+                                      std::span<const KeyAssignment> defaults, uint8_t noSlot) {
+  return ReconcileKeySlots(table, slotCount, defaults, noSlot, {}, {});
 }
 
 std::vector<int> CollectUsedMacros(const std::vector<KeyAssignmentEntry>& keys,

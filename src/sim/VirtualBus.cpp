@@ -604,22 +604,19 @@ void VirtualBus::SetUsbPacing(bool on) {
   core_->pacing = on;
 }
 
-bool VirtualBus::SaveState(const std::string& path) const {
+MemorySet VirtualBus::MemoryCopy() const {
   MemorySet memory;
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    for (Product p : kAllProducts) memory[IndexOf(p)] = core_->FirmwareOf(p).memory();
-  }
-  return SaveStateFile(path, memory);
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  for (Product p : kAllProducts) memory[IndexOf(p)] = core_->FirmwareOf(p).memory();
+  return memory;
+}
+
+bool VirtualBus::SaveState(const std::string& path) const {
+  return SaveStateFile(path, MemoryCopy());
 }
 
 std::string VirtualBus::StateText() const {
-  MemorySet memory;
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    for (Product p : kAllProducts) memory[IndexOf(p)] = core_->FirmwareOf(p).memory();
-  }
-  return EncodeState(memory);
+  return EncodeState(MemoryCopy());
 }
 
 bool VirtualBus::LoadState(const std::string& path) {

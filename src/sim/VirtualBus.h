@@ -27,6 +27,7 @@
 #include "sim/Attachments.h"
 #include "sim/DeviceMemory.h"
 #include "sim/Firmware.h"
+#include "sim/StateFile.h"
 
 namespace skarvel::sim {
 
@@ -128,6 +129,8 @@ class VirtualBus : public hid::HidBackend {
   bool LoadState(const std::string& path);
 
  private:
+  // Every product's memory, copied under the lock.
+  MemorySet MemoryCopy() const;
   std::shared_ptr<BusCore> core_;
 };
 
