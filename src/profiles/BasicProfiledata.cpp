@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/DataPaths.h"
+#include "platform/FolderLock.h"
 #include "profiles/ProfileFiles.h"
 #include "profiles/ProfileJson.h"
 
@@ -19,11 +20,26 @@ constexpr Json::ArrayIndex kMaxKeyListSize = std::numeric_limits<uint16_t>::max(
 }  // namespace
 
 int CBasicProfiledata::Save() {
-  return WriteSection(section_, profilePath_);
+  if (!MayWrite(profilePath_) || !SectionIndexValid()) return -1;
+  // Another program may have changed the file since the section was read: under the folder's
+  // lock, only what changed here is applied to what the file holds now.
+  FolderLock lock(FolderLock::InFolder(FolderOfPath(profilePath_)));
+  if (sectionReadFrom_ == profilePath_ && sectionAsRead_.isObject()) {
+    const Json::Value document = store_.ReadJson(profilePath_);
+    const Json::Value& current = SectionOf(document);
+    if (current.isObject()) section_ = MergeChanges(sectionAsRead_, section_, current);
+  }
+  const int result = WriteSection(section_, profilePath_);
+  if (result == 0) {
+    sectionAsRead_ = section_;
+    sectionReadFrom_ = profilePath_;
+  }
+  return result;
 }
 
 int CBasicProfiledata::WriteSection(const Json::Value& section, const std::string& path) {
   if (!MayWrite(path) || !SectionIndexValid()) return -1;
+  FolderLock lock(FolderLock::InFolder(FolderOfPath(path)));
   DocumentRead read = ReadDocumentForRewrite(store_, path);
   const Json::Value& devices = json::Member(read.document, "Device");
   if (read.damaged || (!devices.isNull() && !devices.isArray())) KeepDamagedCopy(path);
@@ -79,7 +95,10 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::string& 
 }
 
 Json::Value CBasicProfiledata::LoadSection(const std::string& path) {
-  return LoadInto(section_, path);
+  LoadInto(section_, path);
+  sectionAsRead_ = section_;
+  sectionReadFrom_ = path;
+  return section_;
 }
 
 Json::Value CBasicProfiledata::LoadScratchSection(const std::string& path) {

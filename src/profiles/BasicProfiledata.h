@@ -31,7 +31,9 @@ class CBasicProfiledata {
   CBasicProfiledata() = default;
   virtual ~CBasicProfiledata() = default;
 
-  // Stores the section into the current profile file. 0 on success, -1 when nothing was written.
+  // Stores the section into the current profile file. Only what was changed since the section
+  // was loaded or last saved is applied to what the file holds now, so that a change another
+  // program made meanwhile to other fields is kept. 0 on success, -1 when nothing was written.
   virtual int Save();
   // Reads the document at `path` (missing or unusable counts as empty; an unusable file is kept
   // as path + ".bad"), sets its "Device"[sectionIndex] to `section`, keeps every other member, and
@@ -109,6 +111,9 @@ class CBasicProfiledata {
   AudioLightInfoRecord audioLightInfo_;
   std::vector<LightListEntry> lightList_;
   Json::Value scratchSection_;
+  // The current section as last read from or written to sectionReadFrom_.
+  Json::Value sectionAsRead_;
+  std::string sectionReadFrom_;
   std::string lightConfigPath_;
   std::vector<LedEffectStep> ledEffects_;
   Json::Value lightConfig_;

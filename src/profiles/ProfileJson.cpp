@@ -46,4 +46,35 @@ Json::Value& ArrayElement(Json::Value& array, Json::ArrayIndex index) {
   return MakeArray(MakeArray(array)[index]);
 }
 
+Json::Value MergeChanges(const Json::Value& base, const Json::Value& mine,
+                         const Json::Value& theirs) {
+  if (mine == base) return theirs;
+  if (theirs == base || theirs == mine) return mine;
+  if (base.isObject() && mine.isObject() && theirs.isObject()) {
+    Json::Value merged = theirs;
+    for (const std::string& name : mine.getMemberNames()) {
+      const Json::Value* before = base.find(name.data(), name.data() + name.size());
+      const Json::Value* now = theirs.find(name.data(), name.data() + name.size());
+      merged[name] = MergeChanges(before ? *before : Json::Value(), mine[name],
+                                  now ? *now : Json::Value());
+    }
+    // A member this program removed goes unless the other program changed it meanwhile.
+    for (const std::string& name : base.getMemberNames()) {
+      if (!mine.isMember(name) && theirs.isMember(name) && theirs[name] == base[name]) {
+        merged.removeMember(name);
+      }
+    }
+    return merged;
+  }
+  if (base.isArray() && mine.isArray() && theirs.isArray() && base.size() == mine.size() &&
+      base.size() == theirs.size()) {
+    Json::Value merged(Json::arrayValue);
+    for (Json::ArrayIndex i = 0; i < mine.size(); ++i) {
+      merged[i] = MergeChanges(base[i], mine[i], theirs[i]);
+    }
+    return merged;
+  }
+  return mine;
+}
+
 }  // namespace skarvel::profile_json

@@ -35,4 +35,11 @@ Json::Value& ArrayMember(Json::Value& object, const char* key);
 Json::Value& ObjectElement(Json::Value& array, Json::ArrayIndex index);
 Json::Value& ArrayElement(Json::Value& array, Json::ArrayIndex index);
 
+// The changes this program made from `base` to `mine`, applied to `theirs` (what the file holds
+// now, perhaps changed by another program since `base` was read). Objects merge member by member
+// and arrays of one length element by element, so that two programs changing different fields
+// both keep their change; where both changed the same value, `mine` wins.
+Json::Value MergeChanges(const Json::Value& base, const Json::Value& mine,
+                         const Json::Value& theirs);
+
 }  // namespace skarvel::profile_json

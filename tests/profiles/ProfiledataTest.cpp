@@ -417,6 +417,44 @@ TEST_F(ProfiledataTest, SetDpiStagesKeepsStoredStagesBeyondTheList) {
   EXPECT_EQ(p.GetActiveStage(), 3);
 }
 
+// Two programs (the window and a script, say) load the same profile and save their changes in turn.
+TEST_F(ProfiledataTest, ASaveKeepsWhatAnotherProgramSavedMeanwhile) {
+  const char* const section = R"({"DPIStages": {"StageActive": 0, "StageDPIs": [
+      {"StageDPIX": 100}, {"StageDPIX": 200}, {"StageDPIX": 300}]},
+      "LightInfo": {"Light": 1}})";
+  auto window = WithSection<CMouseProfiledata>(section);
+  auto script = Make<CMouseProfiledata>();
+  script.LoadSection(profile_);
+
+  std::vector<DpiStage> stages = script.GetDpiStages();
+  stages[2].StageDPIX = 3200;
+  script.SetDpiStages(stages);
+  ASSERT_EQ(script.Save(), 0);
+
+  stages = window.GetDpiStages();
+  stages[0].StageDPIX = 1600;
+  window.SetDpiStages(stages);
+  LightInfoRecord light = window.GetLightInfo();
+  light.Light = 4;
+  window.SetLightInfo(light);
+  ASSERT_EQ(window.Save(), 0);
+
+  const Json::Value stored = StoredSection();
+  EXPECT_EQ(stored["DPIStages"]["StageDPIs"][0]["StageDPIX"], 1600);
+  EXPECT_EQ(stored["DPIStages"]["StageDPIs"][2]["StageDPIX"], 3200) << "the script's stage was lost";
+  EXPECT_EQ(stored["LightInfo"]["Light"], 4);
+  // The window now holds what the file holds, the script's stage included.
+  EXPECT_EQ(window.GetDpiStages()[2].StageDPIX, 3200);
+
+  // Where both changed the same value, the later save wins.
+  stages = script.GetDpiStages();
+  stages[0].StageDPIX = 400;
+  script.SetDpiStages(stages);
+  ASSERT_EQ(script.Save(), 0);
+  EXPECT_EQ(StoredSection()["DPIStages"]["StageDPIs"][0]["StageDPIX"], 400);
+  EXPECT_EQ(StoredSection()["LightInfo"]["Light"], 4);
+}
+
 TEST_F(ProfiledataTest, MouseSystemStagesNeedSystemStagesForTheReportRate) {
   struct Case {
     const char* section;
