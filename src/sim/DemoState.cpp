@@ -124,17 +124,37 @@ void DemoStateFile::RestoreAudio(EmulatedAudioConfLib& library) {
 
 namespace {
 
+// The bytes (digit pairs) of a block that differ between `now` and `base`, written over the same
+// bytes of `into`: two programs changing different bytes of one block both keep their change.
+// False when the three are not blocks of one size.
+bool TakeChangedBytes(Json::Value& into, const Json::Value& now, const Json::Value& base) {
+  if (!now.isString() || !base.isString() || !into.isString()) return false;
+  const std::string changed = now.asString();
+  const std::string before = base.asString();
+  std::string merged = into.asString();
+  if (changed.size() != before.size() || changed.size() != merged.size() || changed.size() % 2 != 0) {
+    return false;
+  }
+  for (std::size_t i = 0; i < changed.size(); i += 2) {
+    if (changed.compare(i, 2, before, i, 2) != 0) merged.replace(i, 2, changed, i, 2);
+  }
+  into = merged;
+  return true;
+}
+
 // Copies into `into` every member of `now` whose value differs from the same member of `base`;
-// with `depth` 2, objects are compared member by member one level down (a product's blocks).
-void TakeChanges(Json::Value& into, const Json::Value& now, const Json::Value& base, int depth) {
+// with `depth` 2, objects are compared member by member one level down (a product's blocks, of
+// which, with `blocks`, only the changed bytes are taken).
+void TakeChanges(Json::Value& into, const Json::Value& now, const Json::Value& base, int depth,
+                 bool blocks) {
   if (!now.isObject()) return;
   for (const std::string& name : now.getMemberNames()) {
     const Json::Value& value = now[name];
     const Json::Value& before = base.isObject() ? base[name] : Json::Value::nullSingleton();
     if (depth > 1 && value.isObject()) {
       if (!into[name].isObject()) into[name] = Json::Value(Json::objectValue);
-      TakeChanges(into[name], value, before, depth - 1);
-    } else if (value != before) {
+      TakeChanges(into[name], value, before, depth - 1, blocks);
+    } else if (value != before && !(blocks && TakeChangedBytes(into[name], value, before))) {
       into[name] = value;
     }
   }
@@ -150,7 +170,7 @@ bool DemoStateFile::Save(const VirtualBus& bus, const EmulatedAudioConfLib* libr
   // The file as another program may have left it since this run read it.
   Json::Value state = store.ReadJson(path_);
   if (state.isObject()) {
-    TakeChanges(state, memory, memoryBase_, 2);
+    TakeChanges(state, memory, memoryBase_, 2, true);
     state["version"] = memory["version"];
   } else {
     state = memory;  // nothing there (or nothing usable): this run's memory is the state
@@ -159,7 +179,7 @@ bool DemoStateFile::Save(const VirtualBus& bus, const EmulatedAudioConfLib* libr
   if (library != nullptr) {
     audio = SaveDemoAudio(*library);
     if (!state[kAudioMember].isObject()) state[kAudioMember] = Json::Value(Json::objectValue);
-    TakeChanges(state[kAudioMember], audio, audioBase_, 1);
+    TakeChanges(state[kAudioMember], audio, audioBase_, 1, false);
   }
   if (store.WriteJson(path_, state) != 0) return false;
   // A later save of this run takes only what changes after this one.

@@ -26,11 +26,11 @@ struct Program {
   DemoStateFile file;
 };
 
-uint8_t ConfigByte(const std::string& path, Product product) {
+uint8_t ConfigByte(const std::string& path, Product product, std::size_t offset = 100) {
   VirtualBus bus;
   bus.PlugAll();
   EXPECT_TRUE(bus.LoadState(path));
-  return bus.ReadMemory(product, Block::Config).at(100);
+  return bus.ReadMemory(product, Block::Config).at(offset);
 }
 
 void SetVoice(EmulatedAudioConfLib& chip, int voice) {
@@ -57,12 +57,17 @@ TEST(DemoStateFile, EachRunKeepsWhatItChangedAndLeavesTheOthersChanges) {
   ASSERT_TRUE(script.bus.WriteMemory(Product::Keyboard, Block::Config, 100, {0x5A}));
   SetVoice(scriptChip, 2);
   ASSERT_TRUE(script.file.Save(script.bus, &scriptChip));
+  // Two changes to one block, at different bytes (two sensitivity stages, say).
+  ASSERT_TRUE(script.bus.WriteMemory(Product::Mouse, Block::Config, 101, {0x3C}));
+  ASSERT_TRUE(script.file.Save(script.bus, &scriptChip));
   ASSERT_TRUE(window.bus.WriteMemory(Product::Mouse, Block::Config, 100, {0xA5}));
   ASSERT_TRUE(window.file.Save(window.bus, &windowChip));
   ASSERT_TRUE(watcher.file.Save(watcher.bus, nullptr));
 
   EXPECT_EQ(ConfigByte(path, Product::Keyboard), 0x5A) << "the script's change was lost";
   EXPECT_EQ(ConfigByte(path, Product::Mouse), 0xA5) << "the window's change was lost";
+  EXPECT_EQ(ConfigByte(path, Product::Mouse, 101), 0x3C)
+      << "the window's block undid the script's byte";
   Program next(path);
   EmulatedAudioConfLib nextChip;
   next.file.RestoreAudio(nextChip);
