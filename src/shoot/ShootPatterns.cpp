@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "keys/KeyFunctionModel.h"
+#include "platform/FolderLock.h"
 
 namespace skarvel {
 namespace {
@@ -123,6 +124,7 @@ std::string ShootPatternFiles::FactoryPatternPath(int gun) const {
 }
 
 void ShootPatternFiles::InitPatterns() {
+  FolderLock lock(FolderLock::InFolder(userFolder_));
   for (int gun = 0; gun < kShootGunCount; ++gun) {
     const std::string path = UserPatternPath(gun);
     const DocumentRead read = ReadDocumentForRewrite(store_, path);
@@ -148,6 +150,8 @@ Bullet ShootPatternFiles::ShowBullet() const {
 int ShootPatternFiles::SaveBullet(const Bullet& values) {
   const std::string path = UserPatternPath(gunIndex_);
   if (path.empty() || bulletIndex_ < 0) return -1;
+  // Read and written under the folder's lock: another program's bullet saved meanwhile stays.
+  FolderLock lock(FolderLock::InFolder(userFolder_));
   DocumentRead read = ReadDocumentForRewrite(store_, path);
   if (read.damaged) KeepDamagedCopy(path);
   WriteBullet(read.document, bulletIndex_, values);
@@ -162,6 +166,7 @@ int ShootPatternFiles::ImportPattern(const std::string& path) {
   // Only a pattern replaces the gun's: anything else would leave the gun with no bullets, in the
   // file and in the mouse with the next write.
   if (!IsPatternDocument(store_.ReadJson(path))) return kNotAPattern;
+  FolderLock lock(FolderLock::InFolder(userFolder_));
   const int result = CopyPatternFile(path, UserPatternPath(gunIndex_));
   SelectBullet(bulletIndex_);
   return result;
@@ -173,6 +178,7 @@ int ShootPatternFiles::ExportPattern(const std::string& path) const {
 
 int ShootPatternFiles::ResetPattern(int gun) {
   if (gun < 0 || gun >= kShootGunCount) return -1;
+  FolderLock lock(FolderLock::InFolder(userFolder_));
   const int result = CopyPatternFile(FactoryPatternPath(gun), UserPatternPath(gun));
   SelectBullet(bulletIndex_);
   return result;
