@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/DataPaths.h"
 #include "platform/Diagnostics.h"
 
 namespace skarvel::app {
@@ -28,33 +29,12 @@ QString WithSlash(QString folder) {
   return folder;
 }
 
-// A folder that only this user can reach: a real folder (not a link), owned by us, and closed
-// to the group and others.
-bool IsPrivateFolder(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & 077) == 0;
-}
-
-bool IsOwnFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
 }  // namespace
 
 QString SingleInstance::RuntimeFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/' && IsOwnFolder(runtime)) {
-    return WithSlash(QString::fromLocal8Bit(runtime));
-  }
-  const std::string fallback = "/tmp/skarvel-" + std::to_string(::geteuid());
-  if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  if (!IsPrivateFolder(fallback)) {
-    DiagLine("single instance: " + fallback + " is not a private folder of this user");
-    return {};
-  }
-  return WithSlash(QString::fromStdString(fallback));
+  const std::string folder = skarvel::RuntimeFolder();
+  if (folder.empty()) DiagLine("single instance: no private runtime folder of this user");
+  return QString::fromStdString(folder);
 }
 
 QString SingleInstance::ServerPath(const QString& folder) {

@@ -222,6 +222,8 @@ std::optional<ConnectedDevice> Session::Connect(DeviceKind kind, int& code) {
   }
   std::optional<ConnectedDevice> connected = TryConnect(kind);
   if (connected) {
+    connected->session =
+        std::make_shared<CommandChannel::Exchange>(connected->device->commandChannel());
     code = ExitCode::kOk;
     return connected;
   }

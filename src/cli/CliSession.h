@@ -35,6 +35,9 @@ struct ConnectedDevice {
   int item = -1;
   CTarvelUSBDevice* device = nullptr;
   DeviceKind kind = DeviceKind::Mouse;
+  // Held from Connect for as long as the verb has the device, so that a change is stored and
+  // sent before another program's change to the same device is.
+  std::shared_ptr<CommandChannel::Exchange> session;
 };
 
 class Session {

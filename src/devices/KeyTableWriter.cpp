@@ -145,6 +145,7 @@ int KeyTableWriter::WriteKeyTable(int page, const std::vector<KeyAssignmentEntry
     return 0;
   }
   if (!Usable(check)) return 0;
+  const CommandChannel::Exchange session(channel_);
   channel_.BeginConfig();
   const int written = channel_.WriteKeyTable(table.data(), page);
   if (!Usable(check)) return 0;
@@ -169,6 +170,7 @@ int KeyTableWriter::WriteMacroArea(const std::vector<int>& macros, LinkCheck che
   if (area.block.empty()) return -1;
 
   if (!Usable(check)) return -1;
+  const CommandChannel::Exchange session(channel_);
   channel_.BeginConfig();
   const int written =
       channel_.WriteMacroBlock(area.block.data(), static_cast<int>(area.block.size()));

@@ -250,6 +250,7 @@ ProfileApplyResult CTarvelUSBDevice::ApplyWholeProfile(int screenWidth, int scre
     outcome.result = 0;
     return outcome;
   }
+  const CommandChannel::Exchange session(commandChannel());
   const int block = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
   const int macros = WriteMacros(UsedMacros());
   if (macros > 0) {
@@ -271,6 +272,7 @@ ProfileApplyResult CTarvelUSBDevice::RestoreFactorySettings(int screenWidth, int
     outcome.result = 0;
     return outcome;
   }
+  const CommandChannel::Exchange session(commandChannel());
   const int keys = WriteKeyTableFromProfile(0);
   const int block = WriteProfileBlock(ProfileBlockArgs{0, 0, 1, screenWidth, screenHeight});
   outcome.result = (keys == 1 || !HasKeyTable()) && block == 1 ? 1 : 0;

@@ -86,6 +86,10 @@ class HidBackend {
   // open succeeds wherever the node exists. nullptr when the node is gone or cannot be opened.
   virtual std::unique_ptr<HidHandle> Open(const std::string& path, const OpenOptions& options) = 0;
 
+  // The lock file a program holds for each exchange with the node behind `path` (see
+  // ExchangeLock); empty when programs cannot share the node (every program has its own).
+  virtual std::string ExchangeLockPath(const std::string& /*path*/) const { return {}; }
+
   // The trace every channel on this backend reports to (none by default).
   void SetTrace(std::shared_ptr<ReportTrace> trace) {
     std::lock_guard<std::mutex> lock(traceMutex_);

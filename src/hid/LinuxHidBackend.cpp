@@ -23,6 +23,7 @@
 #include "hid/InterfacePath.h"
 #include "hid/ReportDescriptor.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExchangeLock.h"
 #include "platform/Hex.h"
 
 namespace skarvel::hid {
@@ -386,6 +387,10 @@ bool LinuxHidBackend::Enumerate(std::vector<std::string>& paths) {
     }
   }
   return true;
+}
+
+std::string LinuxHidBackend::ExchangeLockPath(const std::string& path) const {
+  return ExchangeLock::PathForNode(InterfacePath::Parse(path).node);
 }
 
 std::unique_ptr<HidHandle> LinuxHidBackend::Open(const std::string& path,

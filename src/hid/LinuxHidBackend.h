@@ -33,6 +33,8 @@ class LinuxHidBackend : public HidBackend {
 
   bool Enumerate(std::vector<std::string>& paths) override;
   std::unique_ptr<HidHandle> Open(const std::string& path, const OpenOptions& options) override;
+  // One lock per hidraw node in the user's runtime folder.
+  std::string ExchangeLockPath(const std::string& path) const override;
 
  private:
   struct Impl;

@@ -1,5 +1,6 @@
 #include "platform/DataPaths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,7 +38,32 @@ fs::path ExecutableDir() {
   return error ? fs::path() : exe.parent_path();
 }
 
+// A folder that only this user can reach: a real folder (not a link), owned by us, and closed
+// to the group and others.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+bool IsOwnFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 }  // namespace
+
+std::string RuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && IsOwnFolder(runtime)) {
+    std::string folder = runtime;
+    if (folder.back() != '/') folder += '/';
+    return folder;
+  }
+  const std::string fallback = "/tmp/skarvel-" + std::to_string(::geteuid());
+  ::mkdir(fallback.c_str(), 0700);
+  return IsPrivateFolder(fallback) ? fallback + "/" : std::string();
+}
 
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

@@ -35,6 +35,11 @@ inline constexpr std::string_view kSettingsFileName = "settings.json";
 // ConfigFolder() + kSettingsFileName.
 std::string SettingsFilePath();
 
+// The user's runtime folder, ending with '/': $XDG_RUNTIME_DIR when it is an absolute path to a
+// folder of this user, else /tmp/skarvel-<uid>/ (created, and used only when it is a private
+// folder of this user). Empty when neither can be used.
+std::string RuntimeFolder();
+
 // The folder that holds "DefaultData", "skin" and "Font".
 std::string ProgramDataDir();
 

@@ -34,7 +34,21 @@ int StatusResult(const uint8_t* reply) {
 
 }  // namespace
 
-CommandChannel::CommandChannel(hid::HidBackend& backend) : wired_(backend), receiver_(backend) {}
+CommandChannel::Exchange::Exchange(CommandChannel& channel, ExchangeLock::Wait wait)
+    : lock_(channel.ExchangeLockPath(), wait) {}
+
+CommandChannel::CommandChannel(hid::HidBackend& backend)
+    : wired_(backend), receiver_(backend), backend_(backend) {}
+
+std::string CommandChannel::ExchangeLockPath() {
+  const std::string path = (wireless_ ? receiver_ : wired_).devicePath();
+  std::lock_guard<std::mutex> lock(lockPathMutex_);
+  if (path != lockPathOf_) {
+    lockPath_ = path.empty() ? std::string() : backend_.ExchangeLockPath(path);
+    lockPathOf_ = path;
+  }
+  return lockPath_;
+}
 
 CommandChannel::~CommandChannel() {
   opened_ = false;
@@ -66,11 +80,13 @@ void CommandChannel::SetTimeouts(const Timeouts& timeouts) {
 
 int CommandChannel::Transact(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
                              std::size_t replyLength, uint32_t* count) {
+  Exchange exchange(*this);
   return RunTransaction(false, request, requestLength, reply, replyLength, count);
 }
 
 int CommandChannel::TransactQuiet(const uint8_t* request, std::size_t requestLength, uint8_t* reply,
                                   std::size_t replyLength, uint32_t* count) {
+  Exchange exchange(*this);
   return RunTransaction(true, request, requestLength, reply, replyLength, count);
 }
 
@@ -149,6 +165,13 @@ std::mutex* CommandChannel::LockFor(Lock lock) {
 
 int CommandChannel::Chunked(const Chunking& how, const uint8_t* source, uint8_t* destination) {
   const int step = how.chunk != 0 ? how.chunk : chunkSize_.load();
+  // Streamed light data does not wait for another program's exchange either: the frame is lost.
+  const Exchange exchange(*this, how.quietDropWhenBusy ? ExchangeLock::Wait::DontWait
+                                                      : ExchangeLock::Wait::Block);
+  if (!exchange.Held()) {
+    DiagLine("放弃灯光数据");
+    return CommandResult::Success;
+  }
   std::array<uint8_t, CommandFrame::kSize> reply{};
   for (int position = 0; position < how.total; position += step) {
     const int length = position + step < how.total ? step : how.total - position;
@@ -182,6 +205,7 @@ int CommandChannel::Single(uint8_t code, uint8_t* reply) {
   std::array<uint8_t, CommandFrame::kSize> answer{};
   int result;
   {
+    const Exchange exchange(*this);
     std::lock_guard<std::mutex> lock(commandLock_);
     result =
         Transact(frame.bytes.data(), frame.bytes.size(), answer.data(), answer.size(), nullptr);

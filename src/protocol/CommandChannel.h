@@ -11,6 +11,10 @@
 // across chunks), then ioLock, which makes the write and the reads of one transaction exclusive.
 // The owner re-opens interfaces under ioLock alone, with `opened` cleared before it closes one
 // and set again only after the new open succeeded.
+//
+// Other programs may talk to the same device: every command holds the active interface's device
+// lock (an Exchange, taken before any of the locks above) for its whole transfer, and device code
+// holds one around a whole session, such as a configuration write from its begin to its end.
 #pragma once
 
 #include <atomic>
@@ -19,6 +23,7 @@
 #include <mutex>
 
 #include "hid/HidChannel.h"
+#include "platform/ExchangeLock.h"
 #include "protocol/CommandFrame.h"
 
 namespace skarvel {
@@ -37,6 +42,19 @@ class CommandChannel {
   static constexpr uint8_t kWirelessChunk = 24;
   static constexpr uint16_t kMaxTransferSize = 512;
   static constexpr uint8_t kDeviceInfoSize = 34;
+
+  // Holds the device lock of the active interface, so that no other program's request comes
+  // between this program's requests and replies until it ends. Holds nest.
+  class Exchange {
+   public:
+    explicit Exchange(CommandChannel& channel,
+                      ExchangeLock::Wait wait = ExchangeLock::Wait::Block);
+    // False only for DontWait while another program talks to the device.
+    bool Held() const { return lock_.Held(); }
+
+   private:
+    ExchangeLock lock_;
+  };
 
   explicit CommandChannel(hid::HidBackend& backend);
   ~CommandChannel();
@@ -109,6 +127,13 @@ class CommandChannel {
   // for reads (either may be null).
   int Chunked(const Chunking& how, const uint8_t* source, uint8_t* destination);
   std::mutex* LockFor(Lock lock);  // nullptr for Lock::None
+  // The device lock file of the active interface, found once per interface path.
+  std::string ExchangeLockPath();
+
+  hid::HidBackend& backend_;
+  std::mutex lockPathMutex_;
+  std::string lockPathOf_;  // the interface path lockPath_ belongs to
+  std::string lockPath_;
 
   HidChannel wired_;
   HidChannel receiver_;

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CliTestSupport.h"
+#include "sim/VirtualBus.h"
 #include "support/TempDir.h"
 
 namespace skarvel::cli::test {
@@ -138,6 +140,43 @@ TEST(SkarvelctlWatch, JsonEventsAreOneObjectPerLine) {
   }
   EXPECT_EQ(arrived, 11);
   EXPECT_EQ(ParseJson(lines.back())["event"].asString(), "stopped");
+}
+
+// Scripts started at once beside a watching program, each changing another sensitivity stage of
+// the mouse: every change reaches the profile and the device's memory, and the watcher, ending
+// last, undoes none of them.
+TEST(SkarvelctlAtOnce, EveryChangeOfProgramsRunningAtOnceIsKept) {
+  skarvel::test::ScopedXdgHome home;
+  ScopedDataDir dataDir;
+  const std::string state = (home.dir() / "state.json").string();
+  const std::string demo = "--demo=" + state;
+  ASSERT_EQ(Cli({demo, "mouse", "read"}).code, 0);  // the profile and the state exist
+  Child watcher({demo, "watch"});
+  ASSERT_TRUE(watcher.ReadUntil("ready")) << watcher.output();
+
+  constexpr int kStages = 5;
+  const auto dpiOf = [](int stage) { return 1000 + 200 * stage; };
+  std::vector<std::unique_ptr<Child>> scripts;
+  for (int stage = 0; stage < kStages; ++stage) {
+    scripts.push_back(std::make_unique<Child>(std::vector<std::string>{
+        demo, "mouse", "dpi", std::to_string(stage), std::to_string(dpiOf(stage))}));
+  }
+  for (auto& script : scripts) EXPECT_EQ(script->Finish(), 0) << script->output();
+  watcher.Signal(SIGINT);
+  EXPECT_EQ(watcher.Finish(), 0) << watcher.output();
+
+  const CliRun read = Cli({demo, "--json", "mouse", "read"});
+  ASSERT_EQ(read.code, 0) << read.err;
+  const Json::Value stages = ParseJson(read.out)["dpi"]["stages"];
+  sim::VirtualBus bus;
+  bus.PlugAll();
+  ASSERT_TRUE(bus.LoadState(state));
+  const std::vector<uint8_t> config = bus.ReadMemory(sim::Product::Mouse, sim::Block::Config);
+  for (int stage = 0; stage < kStages; ++stage) {
+    EXPECT_EQ(stages[stage]["value"].asInt(), dpiOf(stage)) << "profile, stage " << stage;
+    // 100-count steps from 200; the stage's low byte in the mouse's block.
+    EXPECT_EQ(config.at(14 + 9 * stage + 2), (dpiOf(stage) - 200) / 100) << "device, stage " << stage;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The command set against the virtual devices: what reaches device memory, and how the faults a
 // real device or receiver shows come back as result codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <numeric>
@@ -9,6 +13,7 @@
 
 #include "protocol/CommandChannel.h"
 #include "sim/VirtualBus.h"
+#include "support/TempDir.h"
 
 namespace skarvel {
 namespace {
@@ -202,6 +207,62 @@ TEST_F(VirtualDeviceTest, HeadsetTakesCommandsOnItsOnlyInterface) {
   uint8_t back[26] = {};
   ASSERT_EQ(channel.ReadConfig(back, 26, 0), 1);
   EXPECT_EQ(back[6], 255);
+}
+
+// Virtual devices behind one lock file, as a hidraw node is for every program of the user.
+class SharedBus : public sim::VirtualBus {
+ public:
+  explicit SharedBus(std::string lockPath) : lockPath_(std::move(lockPath)) {}
+  std::string ExchangeLockPath(const std::string&) const override { return lockPath_; }
+
+ private:
+  std::string lockPath_;
+};
+
+// Another program in the middle of an exchange with the device (it holds the node's lock through
+// its own open of the file): a command waits for it instead of slipping its request in between,
+// and streamed light data is dropped rather than kept waiting.
+TEST(DeviceLockTest, ACommandWaitsForAnotherProgramsExchange) {
+  test::TempDir dir;
+  const std::string lockPath = (dir / "hidraw0.lock").string();
+  SharedBus bus(lockPath);
+  bus.PlugAll();
+  CommandChannel channel(bus);
+  ASSERT_EQ(channel.wiredInterface().Open(CommandPath(bus, Attachment::MouseWired),
+                                          {.forRead = true, .forWrite = true}),
+            1);
+  channel.SetConnectionMode(1);
+  channel.setOpened(true);
+
+  const int other = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  bus.ClearFrameLog();
+  const std::vector<uint8_t> frame(24, 0x40);
+  EXPECT_EQ(channel.WriteLightFrame(frame.data(), static_cast<int>(frame.size())), 1);
+  std::atomic<bool> done{false};
+  std::thread command([&] {
+    channel.BeginConfig();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(done.load()) << "the command did not wait for the other program";
+  EXPECT_TRUE(bus.FrameLog().empty()) << "a report went out during the other program's exchange";
+  ::flock(other, LOCK_UN);
+  command.join();
+  ::close(other);
+  ASSERT_EQ(bus.FrameLog().size(), 2u);  // the request and its reply
+  EXPECT_EQ(bus.FrameLog().front().direction, sim::Direction::ToDevice);
+
+  // Within the program, a whole session holds the lock once for all its commands.
+  {
+    const CommandChannel::Exchange session(channel);
+    EXPECT_EQ(channel.BeginConfig(), 1);
+    EXPECT_EQ(channel.EndConfig(), 1);
+    const int probe = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the session let go between its commands";
+    ::close(probe);
+  }
 }
 
 }  // namespace

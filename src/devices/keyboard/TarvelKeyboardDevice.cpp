@@ -190,6 +190,7 @@ std::vector<uint8_t> CTarvelKeyboardDevice::LedOfKey() const {
 int CTarvelKeyboardDevice::ReadDeviceState() {
   CommandChannel& channel = commandChannel();
   if (!channel.opened()) return 0;
+  const CommandChannel::Exchange session(channel);
   channel.BeginConfig();
   std::array<uint8_t, kDeviceInfoSize> info{};
   int result = channel.ReadDeviceInfo(info.data());
@@ -341,6 +342,7 @@ int CTarvelKeyboardDevice::WriteProfileBlock(const ProfileBlockArgs& args) {
   source.system = ProfileLoaded() ? profile_.GetSystemStages() : systemStages_;
   source.firstValue = args.firstValue;
   const KeyboardBlock block = BuildKeyboardBlock(BlockImage(), source, modeCodes_);
+  const CommandChannel::Exchange session(channel);
   channel.BeginConfig();
   const int result =
       channel.WriteConfig(block.data(), static_cast<int>(block.size()),

@@ -36,6 +36,7 @@ int CTarvelMouseDevice::ReadConfigFromDevice() {
 int CTarvelMouseDevice::ReadDeviceState() {
   if (!LinkUsable()) return 0;
   CommandChannel& channel = commandChannel();
+  const CommandChannel::Exchange session(channel);
   channel.BeginConfig();
   std::array<uint8_t, kDeviceInfoSize> info{};
   int result = channel.ReadDeviceInfo(info.data());
@@ -155,6 +156,7 @@ int CTarvelMouseDevice::WriteProfileBlock(const ProfileBlockArgs& args) {
   const MouseProfileBlockBytes block = BuildMouseProfileBlock(source, modeCodes_);
 
   CommandChannel& channel = commandChannel();
+  const CommandChannel::Exchange session(channel);
   const bool wireless = channel.wireless();
   const auto linkUp = [&] { return !wireless || channel.QueryLink(); };
   const bool opened = channel.opened();
@@ -203,6 +205,7 @@ int CTarvelMouseDevice::WriteShootPatterns() {
   CommandChannel& channel = commandChannel();
   if (!channel.opened()) return 0;
   if (!LinkUsable()) return 0;
+  const CommandChannel::Exchange session(channel);
   channel.BeginConfig();
   if (!LinkUsable()) return 0;
   const int written = channel.WriteShootBlock(block.data(), static_cast<int>(block.size()));

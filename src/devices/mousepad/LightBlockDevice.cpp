@@ -193,6 +193,7 @@ int CTarvelLightBlockDevice::SendLightBlock(int profile) {
   int result = CommandResult::NothingDone;
   if (channel.opened() && profile >= 0 && profile <= kMaxLightProfile) {
     const LightImage block = LightBlockFromImage(Image(), ModeCodes());
+    const CommandChannel::Exchange session(channel);
     result = channel.BeginConfig();
     if (result == CommandResult::Success) {
       result = channel.WriteConfig(block.data(), static_cast<int>(block.size()),

@@ -15,6 +15,7 @@ CTarvelMousePadDevice::~CTarvelMousePadDevice() {
 void CTarvelMousePadDevice::ReadDeviceInfoOnly() {
   CommandChannel& channel = commandChannel();
   if (!channel.opened()) return;
+  const CommandChannel::Exchange session(channel);
   channel.BeginConfig();
   channel.ReadDeviceInfo(Keys().MutableDeviceInfo().data());
   channel.EndConfig();
