@@ -36,6 +36,8 @@
 #include "update/UpdateSettings.h"
 #include "platform/Diagnostics.h"
 #include "platform/MessageSink.h"
+#include "profiles/ProfileFiles.h"
+#include "ui/panels/ProfilePanel.h"
 #include "ui/AboutWnd.h"
 #include "ui/ColourPicker.h"
 #include "ui/DevicePage.h"
@@ -83,6 +85,16 @@ CMainWnd::CMainWnd(hid::HidBackend& backend, DeviceFactory factory, Options opti
   manager_->SetEventObserver([this](const DeviceManager::Event& e) { OnDeviceEvent(e); });
   loop_.SetHandler(
       [this](uint32_t m, intptr_t w, intptr_t l) { return HandleLoopMessage(m, w, l); });
+
+  // A program writes a file through a new file renamed over the old one: the folder changes.
+  // Changes coming close together are taken in one go.
+  fileChangeTimer_.setSingleShot(true);
+  fileChangeTimer_.setInterval(kFileChangeSettleMs);
+  connect(&fileWatch_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& folder) {
+    changedFolders_.insert(folder);
+    fileChangeTimer_.start();
+  });
+  connect(&fileChangeTimer_, &QTimer::timeout, this, [this] { FollowFileChanges(); });
 
   pumpTimer_.setSingleShot(true);
   pumpTimer_.setTimerType(Qt::PreciseTimer);
@@ -373,10 +385,38 @@ void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
       if (event.device != nullptr) {
         lightingSync_.AddDevice(manager_->KindAt(event.item), event.device);
         if (auto* page = PageOf(event.item)) page->BindPanels(*event.device);
+        const QString folder = QString::fromStdString(FolderOfPath(event.device->ProfileFilePath()));
+        if (!folder.isEmpty() && !fileWatch_.directories().contains(folder)) {
+          fileWatch_.addPath(folder);
+        }
       }
       break;
     default:
       break;
+  }
+}
+
+void CMainWnd::FollowFileChanges() {
+  std::set<QString> folders;
+  folders.swap(changedFolders_);
+  for (const auto& [item, set] : pages_) {
+    CTarvelUSBDevice* device = manager_->DeviceAt(item);
+    if (device == nullptr || set.page == nullptr ||
+        folders.count(QString::fromStdString(FolderOfPath(device->ProfileFilePath()))) == 0) {
+      continue;
+    }
+    bool switched = false;
+    if (ProfileList* list = manager_->ProfilesOf(item)) {
+      list->LoadList();
+      const std::string& current = list->GetCurrentUuid();
+      switched = !current.empty() && current != device->ProfileFileName();
+      if (switched) device->SetProfileFileName(current);
+      if (auto* panel = set.page->PanelOf<ui::CDeviceProfileUI>()) panel->ShowList();
+    }
+    if (switched || device->ProfileChangedOnDisk()) {
+      device->LoadProfile();
+      device->RefreshPanels();
+    }
   }
 }
 

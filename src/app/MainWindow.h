@@ -9,6 +9,7 @@
 // view (DevicePage).
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QSize>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "audio/AudioConfLib.h"
@@ -50,6 +52,10 @@ class LightPanelView;
 namespace skarvel::app {
 
 class FontTable;
+
+// How long the window waits after a change another program made to a data folder before it shows
+// it, so that a burst of writes is taken in one go.
+inline constexpr int kFileChangeSettleMs = 150;
 
 class CMainWnd : public QWidget, public ui::PanelHost {
   Q_OBJECT
@@ -184,6 +190,9 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void PumpLoop();
   intptr_t HandleLoopMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
   void OnDeviceEvent(const DeviceManager::Event& event);
+  // Shows what another program changed in the files of the devices: the profile list, which
+  // profile is current, the current profile's settings. Nothing is written.
+  void FollowFileChanges();
   DeviceView* MakePage(DeviceKind kind);
   void SyncSelector();
   int ItemOfWidget(const QWidget* widget) const;
@@ -218,6 +227,10 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   LightingSync lightingSync_;
   std::atomic<bool> pumpPosted_{false};
   QTimer pumpTimer_;
+  // The devices' data folders, for the changes other programs make to the files.
+  QFileSystemWatcher fileWatch_;
+  QTimer fileChangeTimer_;
+  std::set<QString> changedFolders_;
 
   ui::SkinLoader loader_;
   ui::Language language_;

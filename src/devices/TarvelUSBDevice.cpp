@@ -186,6 +186,11 @@ int CTarvelUSBDevice::SaveProfile() {
   return profile->Save() == 0 ? 1 : 0;
 }
 
+bool CTarvelUSBDevice::ProfileChangedOnDisk() {
+  const CBasicProfiledata* profile = ProfileData();
+  return profile != nullptr && profile->SectionChangedOnDisk();
+}
+
 int CTarvelUSBDevice::LoadProfile() {
   CBasicProfiledata* profile = ProfileData();
   if (profile == nullptr) return 0;

@@ -206,6 +206,9 @@ class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter:
   // the profile object, then into the model (TakeModelFromSection). 1 loaded; 0 without a
   // profile object or a usable file name.
   virtual int LoadProfile();
+  // Whether another program changed the loaded profile file since this program last loaded or
+  // saved it (false without a profile object or a loaded profile).
+  bool ProfileChangedOnDisk();
   // The factory profile into the model (TakeModelFromSection), saved as the current profile,
   // and shown (RefreshPanels). 0, and nothing changed, without a profile object, without a
   // usable file name, or when the factory profile lacks the section: saving an unreadable

@@ -37,6 +37,13 @@ int CBasicProfiledata::Save() {
   return result;
 }
 
+bool CBasicProfiledata::SectionChangedOnDisk() const {
+  if (sectionReadFrom_.empty() || sectionReadFrom_ != profilePath_) return false;
+  const Json::Value document = store_.ReadJson(profilePath_);
+  const Json::Value& current = SectionOf(document);
+  return current.isObject() && current != sectionAsRead_;
+}
+
 int CBasicProfiledata::WriteSection(const Json::Value& section, const std::string& path) {
   if (!MayWrite(path) || !SectionIndexValid()) return -1;
   FolderLock lock(FolderLock::InFolder(FolderOfPath(path)));

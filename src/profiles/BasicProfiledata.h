@@ -64,6 +64,10 @@ class CBasicProfiledata {
   // Reads the light preset list (null when missing or unreadable) and returns a copy.
   Json::Value LoadLightConfig(const std::string& path);
 
+  // Whether the current profile file now holds another section than the one last loaded or
+  // saved from it: another program changed it. False when there is nothing to compare.
+  bool SectionChangedOnDisk() const;
+
   const Json::Value& Section() const { return section_; }
   const Json::Value& ScratchSection() const { return scratchSection_; }
 

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "devices/mouse/MouseProfileBlock.h"
 #include "profiles/JsonFileStore.h"
+#include "profiles/ProfileFiles.h"
 #include "profiles/ProfileList.h"
 #include "tests/app/WindowTestSupport.h"
 #include "ui/DevicePage.h"
@@ -484,6 +486,42 @@ TEST_F(ProfilePanelTest, TheComboFollowsAProfileTheDeviceSwitchedToOnItsOwn) {
   EXPECT_EQ(ComboIndex(), 1);
   EXPECT_EQ(Control<QLineEdit>("device_profile_name_edit")->text(), QStringLiteral("two"));
   EXPECT_EQ(device_->ProfileFileName(), list_->GetCurrentUuid());
+}
+
+// A script changes the files while the window shows the mouse: the window shows the new list, the
+// profile the script made current and its settings, writes none of it back, and its own next
+// change keeps what the script set.
+TEST_F(ProfilePanelTest, WhatAnotherProgramChangesIsShownAndKept) {
+  StartMouse();
+  ProfileList script;
+  script.SetPaths(list_->Folder(), FactoryProfilePath("mouse"));
+  ASSERT_TRUE(script.LoadList().ok());
+  ASSERT_TRUE(script.AddProfile().ok());  // the new profile becomes the current one
+  const std::string added = script.Entries().back().name;
+  ASSERT_TRUE(WaitFor([&] {
+    const auto texts = ComboTexts();
+    return std::find(texts.begin(), texts.end(), added) != texts.end();
+  }));
+  EXPECT_TRUE(WaitFor([&] { return device_->ProfileFileName() == script.GetCurrentUuid(); }));
+
+  const std::string path = script.CurrentProfilePath();
+  Json::Value profile = store_.ReadJson(path);
+  Json::Value& rate = profile["Device"][0]["ReportStages"]["StageActive"];
+  const int scriptRate = (rate.asInt() + 2) % 4;
+  rate = scriptRate;
+  ASSERT_EQ(store_.WriteJson(path, profile), 0);
+  Click(Control<QAbstractButton>("system_Op_tab"));
+  Click(Control<QAbstractButton>("mouse_device_seting_option_1"));
+  const std::string option = "polling_rate_option_" + std::to_string(scriptRate);
+  EXPECT_TRUE(WaitFor([&] { return Control<QAbstractButton>(option.c_str())->isChecked(); }));
+  std::string text;
+  ASSERT_TRUE(JsonFileStore::ReadFileBytes(path, text));
+  EXPECT_EQ(JsonFileStore::ParseJson(text), profile) << "the window wrote the profile back";
+
+  // The user now changes the light; the script's report rate stays in the file.
+  Click(Control<QAbstractButton>("deng_Op_tab"));
+  Click(Control<QAbstractButton>("color_option_3"));
+  EXPECT_EQ(store_.ReadJson(path)["Device"][0]["ReportStages"]["StageActive"].asInt(), scriptRate);
 }
 
 }  // namespace
