@@ -406,8 +406,10 @@ void CMainWnd::FollowFileChanges() {
       continue;
     }
     bool switched = false;
-    if (ProfileList* list = manager_->ProfilesOf(item)) {
-      list->LoadList();
+    ProfileList* list = manager_->ProfilesOf(item);
+    // Only a list another program changed is shown again: the user's choice in the list, waiting
+    // to be applied, stays otherwise.
+    if (list != nullptr && list->FollowFile()) {
       const std::string& current = list->GetCurrentUuid();
       switched = !current.empty() && current != device->ProfileFileName();
       if (switched) device->SetProfileFileName(current);

@@ -251,6 +251,19 @@ ProfileResult ProfileList::LoadList() {
   return result;
 }
 
+bool ProfileList::FollowFile() {
+  if (folder_.empty()) return false;
+  const ListData data = ReadList();
+  if (data.damaged || data.select < 0 || data.select >= static_cast<int>(data.entries.size())) {
+    return false;
+  }
+  const std::string& current = data.entries[static_cast<std::size_t>(data.select)].uuid;
+  if (current == currentUuid_ && data.entries == entries_) return false;
+  currentUuid_ = current;
+  Mirror(data);
+  return true;
+}
+
 ProfileResult ProfileList::SelectProfile(int index) {
   if (folder_.empty()) return NoFolder();
   const FolderLock lock(FolderLock::InFolder(folder_));

@@ -81,6 +81,10 @@ class ProfileList {
   // list). An empty, missing or unusable list is rebuilt from the profile files in the folder;
   // without any, it gets "profile1", a copy of the factory profile.
   ProfileResult LoadList();
+  // Takes the list as another program left it, writing nothing: its entries, and its stored
+  // selection as the current profile. A list that is empty or unusable is passed over (LoadList
+  // repairs it). True when the entries or the current profile changed.
+  bool FollowFile();
   // Makes entry `index` the current profile and stores the choice.
   ProfileResult SelectProfile(int index);
 
