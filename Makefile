@@ -20,7 +20,7 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps configure build test test-sanitize run bench clean install-udev-rule \
+.PHONY: all deps configure build test test-sanitize test-tsan run bench clean install-udev-rule \
   check-deps package test-package
 
 all: build
@@ -52,6 +52,17 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize SANITIZE=ON BUILD_TYPE=Debug CMAKE_ARGS=-DSKARVEL_BENCH=OFF
 
+# The programs that run threads (the devices', discovery's, the event loop's, skarvelctl's) under
+# ThreadSanitizer: any data race or lock-order inversion fails the run.
+test-tsan: deps
+	@if [ ! -f build-tsan/build.ninja ]; then \
+	  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARVEL_TSAN=ON \
+	    -DSKARVEL_BENCH=OFF; \
+	fi
+	cmake --build build-tsan -j $(JOBS) --target threaded_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --test-dir build-tsan -L threads --output-on-failure -j $(JOBS)
+
 run: build
 	$(BUILD)/bin/skarvel --demo
 
@@ -79,4 +90,4 @@ install-udev-rule:
 	$(SUDO) udevadm control --reload-rules && $(SUDO) udevadm trigger --subsystem-match=hidraw
 
 clean:
-	rm -rf $(BUILD) build-sanitize skarvel_*.deb
+	rm -rf $(BUILD) build-sanitize build-tsan skarvel_*.deb

@@ -25,6 +25,8 @@ class PadUnderTest : public CTarvelMousePadDevice {
   using CTarvelLightBlockDevice::LightingInterval;
   using CTarvelLightBlockDevice::LightingStep;
   using CTarvelMousePadDevice::CTarvelMousePadDevice;
+  // The lighting thread calls the hooks: it ends before this object's part of them goes.
+  ~PadUnderTest() override { StopThreads(); }
 };
 
 // The factory lighting of the mouse pad (DefaultData/MousePad.Json).
