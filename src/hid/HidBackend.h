@@ -13,6 +13,7 @@
 // one thread at a time. The backend must outlive every handle it opened.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/Threads.h"
 
 namespace skarvel::hid {
 
@@ -73,6 +76,38 @@ class ReportTrace {
   virtual void OnReport(bool sent, const uint8_t* report, std::size_t length) = 0;
 };
 
+// What came and went since a change watch last told.
+struct InterfaceChanges {
+  // The nodes that went away (the node part of their paths); interfaces of other nodes that
+  // were there before are still there.
+  std::vector<std::string> removedNodes;
+};
+
+// Tells of nodes that come and go, so that discovery looks at the interfaces only when something
+// changed instead of on a timer.
+class ChangeWatch {
+ public:
+  virtual ~ChangeWatch() = default;
+  // Waits until nodes came or went since the watch was made or last told (true, with the nodes
+  // that went added to `changes`), or until `stop` is set or `timeoutMs` has passed (false).
+  // kInfinite waits without a time-out.
+  virtual bool Wait(int timeoutMs, const StopEvent& stop, InterfaceChanges& changes) = 0;
+};
+
+// A change watch its backend feeds: Notify records a change, Wait takes what was recorded.
+class QueuedChangeWatch : public ChangeWatch {
+ public:
+  // A node came (`removedNode` empty) or went.
+  void Notify(const std::string& removedNode);
+  bool Wait(int timeoutMs, const StopEvent& stop, InterfaceChanges& changes) override;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool pending_ = false;
+  std::vector<std::string> removed_;
+};
+
 class HidBackend {
  public:
   virtual ~HidBackend() = default;
@@ -85,6 +120,10 @@ class HidBackend {
   // neither forRead nor forWrite the handle serves Attributes and ReportDescriptor only, and the
   // open succeeds wherever the node exists. nullptr when the node is gone or cannot be opened.
   virtual std::unique_ptr<HidHandle> Open(const std::string& path, const OpenOptions& options) = 0;
+
+  // A watch over the nodes; nullptr when this backend cannot tell (discovery then looks on a
+  // timer).
+  virtual std::unique_ptr<ChangeWatch> WatchChanges() { return nullptr; }
 
   // The lock file a program holds for each exchange with the node behind `path` (see
   // ExchangeLock); empty when programs cannot share the node (every program has its own).

@@ -162,6 +162,7 @@ std::optional<NodeInfo> ReadNodeInfo(const fs::path& entry) {
 }
 
 struct UdevDeleter {
+  void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
   void operator()(udev* u) const { udev_unref(u); }
   void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
   void operator()(udev_device* d) const { udev_device_unref(d); }
@@ -387,6 +388,129 @@ bool LinuxHidBackend::Enumerate(std::vector<std::string>& paths) {
     }
   }
   return true;
+}
+
+namespace {
+
+// Waits on a descriptor that becomes readable when nodes come or go, and on an event descriptor
+// the stop event wakes; `take` reads what came and tells whether anything changed.
+class PolledChangeWatch : public ChangeWatch {
+ public:
+  using Take = std::function<bool(InterfaceChanges& changes)>;
+  PolledChangeWatch(int fd, Take take)
+      : fd_(fd), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), take_(std::move(take)) {}
+  ~PolledChangeWatch() override {
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+  }
+
+  bool Wait(int timeoutMs, const StopEvent& stop, InterfaceChanges& changes) override {
+    const int wakeFd = wakeFd_;
+    const StopEvent::Watch wake = stop.OnSet([wakeFd] {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (stop.IsSet()) return false;
+      int wait = kInfinite;
+      if (timeoutMs != kInfinite) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+      }
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, wait);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      if ((fds[0].revents & POLLIN) != 0 && take_(changes)) return true;
+      if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        return false;  // nothing more will come: the caller goes on as without a watch
+      }
+      if (timeoutMs != kInfinite && std::chrono::steady_clock::now() >= deadline) return false;
+    }
+  }
+
+ private:
+  int fd_;
+  int wakeFd_;
+  Take take_;
+};
+
+// udev's hidraw events, after its rules ran (the node then has its final permissions). Without a
+// running udev daemon the kernel's own events are taken.
+class UdevChangeWatch : public PolledChangeWatch {
+ public:
+  static std::unique_ptr<ChangeWatch> Make() {
+    UdevPtr<udev> context(udev_new());
+    if (!context) return nullptr;
+    const char* source = ::access("/run/udev/control", F_OK) == 0 ? "udev" : "kernel";
+    UdevPtr<udev_monitor> monitor(udev_monitor_new_from_netlink(context.get(), source));
+    if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "hidraw",
+                                                                     nullptr) < 0 ||
+        udev_monitor_enable_receiving(monitor.get()) < 0) {
+      DiagLine("discovery: no udev events of the hidraw nodes; looking on a timer");
+      return nullptr;
+    }
+    return std::unique_ptr<ChangeWatch>(
+        new UdevChangeWatch(std::move(context), std::move(monitor)));
+  }
+
+ private:
+  UdevChangeWatch(UdevPtr<udev> context, UdevPtr<udev_monitor> monitor)
+      : PolledChangeWatch(udev_monitor_get_fd(monitor.get()),
+                          [m = monitor.get()](InterfaceChanges& changes) {
+                            return TakeEvents(m, changes);
+                          }),
+        context_(std::move(context)),
+        monitor_(std::move(monitor)) {}
+
+  static bool TakeEvents(udev_monitor* monitor, InterfaceChanges& changes) {
+    bool any = false;
+    // The monitor's socket does not block: this takes what has come and stops.
+    while (UdevPtr<udev_device> device{udev_monitor_receive_device(monitor)}) {
+      const char* action = udev_device_get_action(device.get());
+      const char* node = udev_device_get_devnode(device.get());
+      if (action == nullptr) continue;
+      const std::string what = action;
+      if (what == "remove" && node != nullptr) changes.removedNodes.emplace_back(node);
+      any = any || what == "add" || what == "remove";
+    }
+    return any;
+  }
+
+  UdevPtr<udev> context_;
+  UdevPtr<udev_monitor> monitor_;
+};
+
+// The test system's told changes: lines "add NODE" and "remove NODE".
+bool TakeLines(int fd, std::string& pending, InterfaceChanges& changes) {
+  char buffer[512];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  pending.append(buffer, static_cast<std::size_t>(n));
+  bool any = false;
+  for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+    const std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (line.rfind("remove ", 0) == 0) {
+      changes.removedNodes.push_back(line.substr(7));
+      any = true;
+    } else if (line.rfind("add ", 0) == 0) {
+      any = true;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+std::unique_ptr<ChangeWatch> LinuxHidBackend::WatchChanges() {
+  if (impl_->Live()) return UdevChangeWatch::Make();
+  if (impl_->config.changeEvents < 0) return nullptr;
+  auto pending = std::make_shared<std::string>();
+  const int fd = impl_->config.changeEvents;
+  return std::make_unique<PolledChangeWatch>(
+      fd, [fd, pending](InterfaceChanges& changes) { return TakeLines(fd, *pending, changes); });
 }
 
 std::string LinuxHidBackend::ExchangeLockPath(const std::string& path) const {

@@ -24,6 +24,10 @@ struct LinuxHidConfig {
   std::string devRoot = "/dev";
   // Opens a node with open(2) flags and returns a file descriptor or -1. Default: open(2).
   std::function<int(const std::string& node, int flags)> openNode;
+  // For a sysfs-shaped tree: a file descriptor on which the test writes the changes udev would
+  // tell of, as lines "add NODE" and "remove NODE" (NODE as in the paths). -1: no changes are told,
+  // and discovery looks on a timer. The live system watches udev's hidraw events instead.
+  int changeEvents = -1;
 };
 
 class LinuxHidBackend : public HidBackend {
@@ -33,6 +37,8 @@ class LinuxHidBackend : public HidBackend {
 
   bool Enumerate(std::vector<std::string>& paths) override;
   std::unique_ptr<HidHandle> Open(const std::string& path, const OpenOptions& options) override;
+  // The live system: udev's events of the hidraw subsystem (netlink, no polling).
+  std::unique_ptr<ChangeWatch> WatchChanges() override;
   // One lock per hidraw node in the user's runtime folder.
   std::string ExchangeLockPath(const std::string& path) const override;
 

@@ -115,6 +115,18 @@ class BusCore {
       state.nodes.push_back(std::move(node));
     }
     if (!IsReceiver(attachment)) UpdatePowerLocked(ProductOf(attachment));
+    NotifyWatchesLocked({});
+  }
+
+  // Tells every live change watch; `removed` lists the nodes that went.
+  void NotifyWatchesLocked(const std::vector<std::string>& removed) {
+    std::erase_if(watches, [](const std::weak_ptr<hid::QueuedChangeWatch>& w) { return w.expired(); });
+    for (const auto& weak : watches) {
+      if (const auto watch = weak.lock()) {
+        if (removed.empty()) watch->Notify({});
+        for (const std::string& node : removed) watch->Notify(node);
+      }
+    }
   }
 
   void UnplugLocked(Attachment attachment) {
@@ -128,6 +140,9 @@ class BusCore {
         handle->wake.notify_all();
       }
     }
+    std::vector<std::string> removed;
+    for (const auto& node : state.nodes) removed.push_back(node->name);
+    NotifyWatchesLocked(removed);
     state.nodes.clear();
     state.held.reset();
     std::erase_if(late, [&](const PendingReply& r) { return r.node->attachment == attachment; });
@@ -334,6 +349,7 @@ class BusCore {
   std::thread lateThread;
   bool lateThreadRunning = false;
   bool shuttingDown = false;
+  std::vector<std::weak_ptr<hid::QueuedChangeWatch>> watches;
 };
 
 namespace {
@@ -473,6 +489,30 @@ std::unique_ptr<hid::HidHandle> VirtualBus::Open(const std::string& path,
   std::shared_ptr<Node> node = core_->FindNodeLocked(hid::InterfacePath::Parse(path).node);
   if (!node) return nullptr;
   return std::make_unique<VirtualHandle>(core_, std::move(node), options);
+}
+
+namespace {
+
+// The bus keeps a weak reference; the watcher owns the watch.
+class BusChangeWatch : public hid::ChangeWatch {
+ public:
+  explicit BusChangeWatch(std::shared_ptr<hid::QueuedChangeWatch> queue)
+      : queue_(std::move(queue)) {}
+  bool Wait(int timeoutMs, const StopEvent& stop, hid::InterfaceChanges& changes) override {
+    return queue_->Wait(timeoutMs, stop, changes);
+  }
+
+ private:
+  std::shared_ptr<hid::QueuedChangeWatch> queue_;
+};
+
+}  // namespace
+
+std::unique_ptr<hid::ChangeWatch> VirtualBus::WatchChanges() {
+  auto queue = std::make_shared<hid::QueuedChangeWatch>();
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->watches.push_back(queue);
+  return std::make_unique<BusChangeWatch>(std::move(queue));
 }
 
 void VirtualBus::Plug(Attachment attachment) {

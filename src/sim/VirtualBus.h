@@ -76,6 +76,8 @@ class VirtualBus : public hid::HidBackend {
   bool Enumerate(std::vector<std::string>& paths) override;
   std::unique_ptr<hid::HidHandle> Open(const std::string& path,
                                        const hid::OpenOptions& options) override;
+  // Tells of every Plug and Unplug.
+  std::unique_ptr<hid::ChangeWatch> WatchChanges() override;
 
   // Plugging takes effect at once: Enumerate lists the new nodes, and every handle of an
   // unplugged attachment fails (a thread blocked in Read returns kFailed). Plugging or pulling a

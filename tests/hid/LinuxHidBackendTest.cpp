@@ -493,5 +493,48 @@ TEST_F(LinuxHidBackendTest, TransfersRefuseEmptyBuffers) {
   EXPECT_FALSE(handle->SendOutputReport(buffer, 0));
 }
 
+// --- changes ----------------------------------------------------------------------------------
+
+// The changes udev tells of, written here to the test's descriptor as udev's events would come:
+// an arrival and a removal wake the watch (a removal with its node), nothing else does, the stop
+// event ends a wait at once, and a source that closed ends the watch instead of spinning.
+TEST(LinuxHidBackendChanges, TheWatchWakesOnArrivalsAndRemovalsOnly) {
+  FakeSystem system;
+  int events[2];
+  ASSERT_EQ(::pipe2(events, O_CLOEXEC | O_NONBLOCK), 0);
+  LinuxHidConfig config = system.Config();
+  config.changeEvents = events[0];
+  LinuxHidBackend backend(config);
+  const std::unique_ptr<ChangeWatch> watch = backend.WatchChanges();
+  ASSERT_NE(watch, nullptr);
+  const auto tell = [&](const std::string& line) {
+    ASSERT_EQ(::write(events[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  };
+
+  StopEvent stop;
+  InterfaceChanges changes;
+  EXPECT_FALSE(watch->Wait(50, stop, changes));
+  tell("change " + system.Node(3) + "\n");
+  EXPECT_FALSE(watch->Wait(50, stop, changes)) << "a change of a node's properties woke it";
+  tell("add " + system.Node(3) + "\n");
+  EXPECT_TRUE(watch->Wait(5000, stop, changes));
+  EXPECT_TRUE(changes.removedNodes.empty());
+  tell("remove " + system.Node(3) + "\nremove " + system.Node(4) + "\n");
+  EXPECT_TRUE(watch->Wait(5000, stop, changes));
+  EXPECT_EQ(changes.removedNodes, (std::vector<std::string>{system.Node(3), system.Node(4)}));
+
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop.Set();
+  });
+  EXPECT_FALSE(watch->Wait(kInfinite, stop, changes));
+  stopper.join();
+
+  ::close(events[1]);
+  StopEvent fresh;
+  EXPECT_FALSE(watch->Wait(kInfinite, fresh, changes));
+  ::close(events[0]);
+}
+
 }  // namespace
 }  // namespace skarvel::hid

@@ -1,5 +1,7 @@
 #include "devices/catalogue/Discovery.h"
 
+#include <algorithm>
+
 #include "platform/Threads.h"
 
 namespace skarvel {
@@ -94,10 +96,14 @@ bool InterfaceScanner::Scan(const std::function<void(int slot)>& onArrived, cons
 }
 
 void InterfaceScanner::CheckPresence(const std::function<void(int slot)>& onLost,
-                                     const StopEvent* stop) {
+                                     const StopEvent* stop, const std::vector<std::string>* gone) {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (stop != nullptr && stop->IsSet()) return;
     if (slots_[i].inUse == 0) continue;
+    if (gone != nullptr && std::find(gone->begin(), gone->end(),
+                                     hid::InterfacePath::Parse(slots_[i].path).node) == gone->end()) {
+      continue;
+    }
     if (probe_.Open(slots_[i].path, {}) == 1) {
       probe_.Close();
       continue;

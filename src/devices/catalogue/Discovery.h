@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 #include <mutex>
 
 #include "devices/catalogue/Catalogue.h"
@@ -48,8 +50,10 @@ class InterfaceScanner {
   bool Scan(const std::function<void(int slot)>& onArrived, const StopEvent* stop = nullptr);
 
   // Checks that every claimed slot's interface still exists; a gone one is freed and reported.
-  // When `stop` is set the check ends before the next slot.
-  void CheckPresence(const std::function<void(int slot)>& onLost, const StopEvent* stop = nullptr);
+  // With `gone` (the nodes a change watch saw go), only the slots on those nodes are checked: the
+  // others' interfaces did not change. When `stop` is set the check ends before the next slot.
+  void CheckPresence(const std::function<void(int slot)>& onLost, const StopEvent* stop = nullptr,
+                     const std::vector<std::string>* gone = nullptr);
 
  private:
   static bool IsFree(const DeviceCatalogEntry& slot) {

@@ -1,11 +1,15 @@
 #include "devices/catalogue/DiscoveryThread.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 #include "platform/Diagnostics.h"
 
 namespace skarvel {
 
 DiscoveryThread::DiscoveryThread(hid::HidBackend& backend, MessageSink& sink)
-    : sink_(sink), scanner_(backend) {}
+    : backend_(backend), sink_(sink), scanner_(backend) {}
 
 DiscoveryThread::~DiscoveryThread() {
   thread_.Stop();
@@ -54,6 +58,10 @@ void DiscoveryThread::Run(const StopEvent& stop) {
   const auto arrived = [&](int slot) { sink_.Send(Msg::InterfaceArrived, slot, 0, &stop); };
   const auto lost = [&](int slot) { sink_.Send(Msg::InterfaceLost, slot, 0, &stop); };
   bool activated = false;
+  // Made before the first scan, so that nothing that comes or goes from then on is missed.
+  std::unique_ptr<hid::ChangeWatch> watch = backend_.WatchChanges();
+  std::optional<hid::InterfaceChanges> changes;  // none: every claimed slot is checked
+  std::chrono::milliseconds retry = kScanInterval;
   for (;;) {
     if (stop.IsSet()) break;
     // With every slot claimed a scan could find nothing, so only the presence check runs.
@@ -69,8 +77,27 @@ void DiscoveryThread::Run(const StopEvent& stop) {
         sink_.Post(Msg::Activate, 0, 0);
       }
     }
-    scanner_.CheckPresence(lost, &stop);
-    if (stop.WaitFor(kScanInterval)) break;
+    scanner_.CheckPresence(lost, &stop, changes ? &changes->removedNodes : nullptr);
+    if (!watch) {
+      if (stop.WaitFor(kScanInterval)) break;
+      continue;
+    }
+    int timeout = hid::kInfinite;
+    if (scanner_.unopenedCandidates() > 0) {
+      timeout = static_cast<int>(retry.count());
+      retry = std::min(retry * 2, kLongestRetry);
+    } else {
+      retry = kScanInterval;
+    }
+    changes.emplace();
+    if (watch->Wait(timeout, stop, *changes)) continue;
+    if (stop.IsSet()) break;
+    if (timeout == hid::kInfinite) {
+      // The watch can tell no more (its source closed): look on the timer from now on.
+      DiagLine("discovery: the change watch ended; looking on a timer");
+      watch.reset();
+      changes.reset();
+    }
   }
   DiagLine("抓取设备线程设定退出");
   MarkFinished(false);

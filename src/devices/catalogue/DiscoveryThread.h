@@ -1,12 +1,17 @@
 // The discovery thread: watches the machine's HID interfaces for the supported ones and tells the
 // window of every arrival and loss.
 //
-// Every 100 ms, and only while some slot is free, the thread scans the interfaces; each slot it
-// claims is reported with Msg::InterfaceArrived (wParam the slot index) and the thread waits until
-// the window has handled it. After its first complete scan it posts Msg::Activate (0, 0) once, so
-// that the window shows itself. Then it checks that every claimed interface still exists; a slot
-// whose interface has gone is freed and reported with Msg::InterfaceLost, again waited for. It
-// sleeps on its stop event between rounds, so that Stop ends it at once.
+// Only while some slot is free, the thread scans the interfaces; each slot it claims is reported
+// with Msg::InterfaceArrived (wParam the slot index) and the thread waits until the window has
+// handled it. After its first complete scan it posts Msg::Activate (0, 0) once, so that the window
+// shows itself. Then it checks that every claimed interface still exists; a slot whose interface
+// has gone is freed and reported with Msg::InterfaceLost, again waited for.
+//
+// Between rounds it sleeps until the backend's change watch tells of nodes that came or went
+// (udev's events on Linux; then only the slots on nodes that went are checked), and looks again
+// at once; with nothing changing it does not wake at all. An interface that matched but could
+// not be opened (its permissions not yet set) is tried again after 100 ms, then less and less
+// often. A backend without a watch is looked at every 100 ms. Stop ends the sleep at once.
 //
 // A failed enumeration ends the thread for good (EnumerationFailed() tells so); nothing retries
 // it until the owner starts the thread again.
@@ -35,6 +40,8 @@ namespace skarvel {
 class DiscoveryThread {
  public:
   static constexpr std::chrono::milliseconds kScanInterval{100};
+  // The longest wait between tries of an interface that could not be opened.
+  static constexpr std::chrono::milliseconds kLongestRetry{5000};
 
   DiscoveryThread(hid::HidBackend& backend, MessageSink& sink);
   ~DiscoveryThread();  // stops the thread
@@ -65,6 +72,7 @@ class DiscoveryThread {
   void Run(const StopEvent& stop);
   void MarkFinished(bool enumerationFailed);
 
+  hid::HidBackend& backend_;
   MessageSink& sink_;
   InterfaceScanner scanner_;
 

@@ -49,10 +49,20 @@ class DiagLines {
 };
 
 // Passes everything to the virtual bus and counts enumerations and presence checks (opens without
-// access rights); can make enumeration fail.
+// access rights); can make enumeration fail. With `watch`, the bus's change watch is passed on too
+// (without it, discovery looks on its timer).
 class CountingBackend : public hid::HidBackend {
  public:
-  explicit CountingBackend(hid::HidBackend& inner) : inner_(inner) {}
+  explicit CountingBackend(hid::HidBackend& inner, bool watch = false)
+      : inner_(inner), watch_(watch) {}
+
+  std::unique_ptr<hid::ChangeWatch> WatchChanges() override {
+    return watch_ ? inner_.WatchChanges() : nullptr;
+  }
+  std::vector<std::string> opened() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return opened_;
+  }
 
   bool Enumerate(std::vector<std::string>& paths) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -69,6 +79,7 @@ class CountingBackend : public hid::HidBackend {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!options.forRead && !options.forWrite) ++presenceChecks_;
+      opened_.push_back(path);
       changed_.notify_all();
     }
     return inner_.Open(path, options);
@@ -95,6 +106,8 @@ class CountingBackend : public hid::HidBackend {
   int enumerations_ = 0;
   int presenceChecks_ = 0;
   bool failEnumeration_ = false;
+  bool watch_ = false;
+  std::vector<std::string> opened_;
 };
 
 // Records the messages of a DirectMessageSink, which arrive on the discovery thread.
@@ -308,6 +321,48 @@ TEST(DiscoveryThread, StopsWhileWaitingForAWindowThatDoesNotAnswer) {
   loop.Post(kMarker, 0, 0);
   ASSERT_TRUE(loop.RunUntil([&] { return !handled.empty(); }, EventLoop::Clock::now() + kGuard));
   EXPECT_EQ(handled, (std::vector<uint32_t>{kMarker}));
+}
+
+// With the backend's change watch (udev's events on Linux) discovery does nothing while nothing
+// changes, sees an arrival and a loss as they happen, and opens only the interfaces that changed.
+TEST(DiscoveryThread, WithAChangeWatchItLooksOnlyWhenNodesComeOrGo) {
+  sim::VirtualBus bus;
+  bus.Plug(Attachment::MouseWired);
+  CountingBackend backend(bus, true);
+  MessageLog log;
+  DiscoveryThread discovery(backend, log.sink());
+  discovery.Start();
+  ASSERT_TRUE(log.WaitFor([](const auto& m) { return Has(m, Msg::Activate, 0); }));
+
+  const int enumerations = backend.enumerations();
+  const std::size_t opens = backend.opened().size();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(backend.enumerations(), enumerations) << "discovery looked while nothing changed";
+  EXPECT_EQ(backend.opened().size(), opens);
+
+  const auto count = [](const auto& messages, uint32_t message) {
+    return std::count_if(messages.begin(), messages.end(),
+                         [&](const auto& m) { return m.first == message; });
+  };
+  const long arrivals = count(log.Messages(), Msg::InterfaceArrived);
+  auto start = std::chrono::steady_clock::now();
+  bus.Plug(Attachment::KeyboardWired);
+  ASSERT_TRUE(log.WaitFor([&](const auto& m) { return count(m, Msg::InterfaceArrived) > arrivals; }));
+  EXPECT_LE(std::chrono::steady_clock::now() - start, 150ms) << "the arrival came late";
+
+  const std::vector<std::string> mousePaths = bus.PathsOf(Attachment::MouseWired);
+  const std::size_t before = backend.opened().size();
+  start = std::chrono::steady_clock::now();
+  bus.Unplug(Attachment::KeyboardWired);
+  ASSERT_TRUE(log.WaitFor([&](const auto& m) { return count(m, Msg::InterfaceLost) > 0; }));
+  EXPECT_LE(std::chrono::steady_clock::now() - start, 150ms) << "the loss came late";
+  std::this_thread::sleep_for(100ms);
+  const std::vector<std::string> opened = backend.opened();
+  for (std::size_t i = before; i < opened.size(); ++i) {
+    EXPECT_EQ(std::count(mousePaths.begin(), mousePaths.end(), opened[i]), 0)
+        << "the mouse's unchanged interface was opened again: " << opened[i];
+  }
+  EXPECT_EQ(discovery.Stop(), StopResult::Ended);
 }
 
 }  // namespace
