@@ -356,9 +356,15 @@ void CMainWnd::SyncSelector() {
       set.page->LightPanel()->SetSameModeAllowed(sameModeAllowed);
     }
   }
-  // Only the shown page paints its preview.
+  // Only the shown page paints its preview; a device whose preview comes on screen steps again.
   for (auto& [item, set] : pages_) {
-    if (set.page != nullptr) set.page->SetPreviewActive(item == selected && isVisible());
+    if (set.page == nullptr) continue;
+    const bool shown = item == selected && isVisible();
+    const bool was = set.page->PreviewShown();
+    set.page->SetPreviewActive(shown);
+    if (shown && !was) {
+      if (CTarvelUSBDevice* device = manager_->DeviceAt(item)) device->WakeLighting();
+    }
   }
 }
 
@@ -384,7 +390,11 @@ void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
     case Type::kPageBuilt:
       if (event.device != nullptr) {
         lightingSync_.AddDevice(manager_->KindAt(event.item), event.device);
-        if (auto* page = PageOf(event.item)) page->BindPanels(*event.device);
+        if (auto* page = PageOf(event.item)) {
+          page->BindPanels(*event.device);
+          // A page not shown paints no preview from the start.
+          page->SetPreviewActive(event.item == shownItem_ && isVisible());
+        }
         const QString folder = QString::fromStdString(FolderOfPath(event.device->ProfileFilePath()));
         if (!folder.isEmpty() && !fileWatch_.directories().contains(folder)) {
           fileWatch_.addPath(folder);

@@ -52,6 +52,9 @@ enum class TextKind {
 class DeviceView {
  public:
   virtual ~DeviceView() = default;
+  // Whether the device's picture is on screen, so that stepping a preview is worth it (a view
+  // without a screen, as the command-line tool's, counts as shown).
+  virtual bool PreviewShown() const { return true; }
 
   // ---- named controls (UI thread) ----
 

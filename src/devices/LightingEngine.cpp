@@ -10,6 +10,9 @@ namespace {
 // How long an idle thread sleeps before it looks again at a flag nobody wakes it for (the
 // channel's `opened`, the light-hold flag set by the lighting synchronisation).
 constexpr std::chrono::milliseconds kIdlePoll{100};
+// How often a thread whose steps nobody sees looks again without being woken, in case a wake was
+// missed.
+constexpr std::chrono::milliseconds kUnwatchedPoll{2000};
 }  // namespace
 
 LightingEngine::LightingEngine(Effect& effect)
@@ -194,10 +197,11 @@ void LightingEngine::Loop(const StopEvent& stop) {
   LightingClock::time_point next{};
   bool restart = true;  // step at once, then count from there
   while (!stopping()) {
-    if (effect_.LightingIdle()) {
+    const bool idle = effect_.LightingIdle();
+    if (idle || effect_.LightingUnwatched()) {
       restart = true;
       wakePending_ = false;
-      clock.WaitUntil(lock, wakeChanged_, clock.Now() + kIdlePoll,
+      clock.WaitUntil(lock, wakeChanged_, clock.Now() + (idle ? kIdlePoll : kUnwatchedPoll),
                       [&] { return wakePending_ || stopping_; });
       continue;
     }

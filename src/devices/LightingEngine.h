@@ -47,6 +47,9 @@ class LightingEngine {
     virtual void ShowLights() = 0;
     // True while nothing is to be stepped (the device is not open, or its lighting is held).
     virtual bool LightingIdle() = 0;
+    // True while the steps would only paint a picture nobody sees: the thread then sleeps until
+    // woken (Wake), instead of stepping or looking again on a timer.
+    virtual bool LightingUnwatched() { return false; }
 
    protected:
     ~Effect() = default;

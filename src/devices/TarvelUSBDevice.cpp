@@ -397,6 +397,10 @@ bool CTarvelUSBDevice::LightingIdle() {
   return !commandChannel_.opened() || commandChannel_.lightHold();
 }
 
+bool CTarvelUSBDevice::LightingUnwatched() {
+  return !View().PreviewShown() && !LightingDrivesDevice();
+}
+
 bool CTarvelUSBDevice::StopThreads() {
   const bool listenersEnded = notify_.StopAll();
   return lighting_.Stop() && listenersEnded;

@@ -425,6 +425,9 @@ class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter:
   bool LinkUsable() override;
   // Clears the light-hold flag (read-back of the configuration) and wakes the lighting thread.
   void ClearLightHold();
+  // Whether the lighting steps send what they compute to the device (the keyboard's streamed
+  // frames, the headset's LED reports), so that they go on while the preview is not shown.
+  virtual bool LightingDrivesDevice() { return false; }
 
   // A message to the window, sent and waited for; 0 without a sink.
   intptr_t SendToWindow(uint32_t message, intptr_t wParam, intptr_t lParam);
@@ -433,6 +436,8 @@ class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter:
  private:
   // The lighting thread's idle check: not open, or held by the lighting synchronisation.
   bool LightingIdle() override;
+  // The preview is not on screen and the steps send nothing to the device.
+  bool LightingUnwatched() override;
   int ResyncDelayMs() const;
 
   CommandChannel commandChannel_;

@@ -231,6 +231,11 @@ void DevicePage::PaintControl(std::string_view name, const LedColour& colour) {
       this, [this] { SchedulePaint(); }, Qt::QueuedConnection);
 }
 
+bool DevicePage::PreviewShown() const {
+  std::lock_guard<std::mutex> lock(paintMutex_);
+  return previewActive_;
+}
+
 void DevicePage::SetPreviewActive(bool active) {
   bool post = false;
   {

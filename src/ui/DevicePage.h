@@ -57,6 +57,7 @@ class DevicePage final : public QObject, public ViewOverSkinNames<DevicePage> {
 
   // Whether the page repaints its picture's lights (the window stops it while hidden).
   void SetPreviewActive(bool active);
+  bool PreviewShown() const override;
 
   // ---- the page's panels ----
   // A panel of this page; a light or key setting panel also receives what the device shows on it.
@@ -125,7 +126,7 @@ class DevicePage final : public QObject, public ViewOverSkinNames<DevicePage> {
   mutable std::unordered_map<std::string, bool> missing_;
 
   // Shared with the lighting thread.
-  std::mutex paintMutex_;
+  mutable std::mutex paintMutex_;
   std::map<std::string, std::vector<LedColour>> pendingLeds_;
   std::map<std::string, LedColour> pendingControls_;
   bool paintPosted_ = false;  // a paint is posted or scheduled; the lighting thread posts no more

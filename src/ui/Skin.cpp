@@ -286,12 +286,9 @@ class BackgroundPainter : public QObject {
     }
     // Only the part being repainted: the previews repaint small areas, and blending the whole
     // picture for each of them keeps Qt's painting threads busy.
-    const QRect area = static_cast<QPaintEvent*>(event)->rect();
-    const qreal ratio = scaled_.devicePixelRatio();
+    // Only the parts being repainted: the previews repaint small areas.
     QPainter painter(widget);
-    painter.drawPixmap(
-        area, scaled_,
-        QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+    PaintAreas(painter, scaled_, static_cast<QPaintEvent*>(event)->region());
     return false;  // the widget's own painting (its style sheet's border and frame) follows
   }
 
@@ -320,6 +317,15 @@ void ReplaceBackground(QWidget* widget, const QPixmap& pixmap) {
 }
 
 }  // namespace
+
+void PaintAreas(QPainter& painter, const QPixmap& picture, const QRegion& areas) {
+  const qreal ratio = picture.devicePixelRatio();
+  for (const QRect& area : areas) {
+    painter.drawPixmap(area, picture,
+                       QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio,
+                              area.height() * ratio));
+  }
+}
 
 bool SetBackgroundPicture(QWidget* widget, const QString& picture) {
   if (widget == nullptr) return false;

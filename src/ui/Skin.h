@@ -16,7 +16,9 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QRect>
 #include <QString>
 #include <QUiLoader>
@@ -44,6 +46,11 @@ QString SkinPicturePath(const QString& name);
 QPixmap SkinImage(const QString& name);
 // The picture drawn at exactly `pixels` device pixels.
 QPixmap SkinImageAt(const QString& name, QSize pixels);
+// Paints the parts of `picture` (a copy at the widget's pixel size, with its device pixel ratio)
+// that lie in `areas`, each dirty rectangle on its own: a repaint of many small areas (the keys
+// of a preview) then blends only those, and never one span large enough to wake Qt's painting
+// threads.
+void PaintAreas(QPainter& painter, const QPixmap& picture, const QRegion& areas);
 // The picture at its own size in device-independent pixels but with as many more pixels as the
 // window's scale needs (SetPictureRatio: its scale times the screen's pixel ratio, at most 3),
 // for widgets that stretch it (labels, backgrounds).

@@ -4,6 +4,7 @@
 // device's worker threads call it too.
 #pragma once
 
+#include <atomic>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +37,9 @@ class RecordingView : public ui::ViewOverSkinNames<RecordingView> {
   void SetPanelLightRecord(const LightInfoRecord& record);
   void SetPanelAudioLightRecord(const AudioLightInfoRecord& record);
   void SetPanelCustomGroup(int group);
+  // Whether the view says its preview is on screen (it is unless told).
+  void SetPreviewShown(bool shown) { previewShown_ = shown; }
+  bool PreviewShown() const override { return previewShown_; }
 
   // ---- what the device did ----
   int Value(const std::string& name) const;
@@ -109,6 +113,7 @@ class RecordingView : public ui::ViewOverSkinNames<RecordingView> {
   void RunOnUiThread(std::function<void()> task) override;
 
  private:
+  std::atomic<bool> previewShown_{true};
   bool Exists(std::string_view name) const;  // with mutex_ held
 
   mutable std::mutex mutex_;

@@ -69,6 +69,8 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
   // Paints the picture and, while lighting is enabled and the channel is open, sends the twelve
   // LED reports of the current colours (a failed report is not retried).
   void ShowLights() override;
+  // The steps' colours go to the headset's LEDs.
+  bool LightingDrivesDevice() override { return LightEnabled() != 0; }
   // Lighting block, then the profile's audio settings to the chip (those the chip refuses are
   // skipped).
   ProfileApplyResult ApplyWholeProfile(int screenWidth, int screenHeight) override;

@@ -85,6 +85,11 @@ void CTarvelKeyboardDevice::ShowLights() {
   if (frameDue_.exchange(false)) SendLightFrame(leds);
 }
 
+bool CTarvelKeyboardDevice::LightingDrivesDevice() {
+  const CommandChannel& channel = commandChannel();
+  return channel.opened() && !channel.wireless() && ComputerRendered(DeviceLight().SelectItem);
+}
+
 void CTarvelKeyboardDevice::SendLightFrame(const std::vector<LedColour>& leds) {
   CommandChannel& channel = commandChannel();
   // Frames go only over the cable, and only for the effects the computer renders.

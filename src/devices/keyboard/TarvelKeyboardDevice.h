@@ -261,6 +261,8 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
   int SendColourTable(const std::vector<uint8_t>& table, int group);
   void SendLightFrame(const std::vector<LedColour>& leds);
   bool StreamPaused() const;
+  // The computer renders the effect and streams it over the cable.
+  bool LightingDrivesDevice() override;
   void PauseStream();
 
   CKeyboardProfiledata profile_;

@@ -34,7 +34,7 @@ QPixmap DescriptionPixmap(const QString& description) {
 }
 
 void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache,
-                    const QRect& clip) {
+                    const QRegion& areas) {
   if (description.isEmpty()) return;
   const qreal ratio = widget->devicePixelRatioF();
   const QSize pixels = widget->size() * ratio;
@@ -51,12 +51,9 @@ void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache,
     if (cache.isNull()) return;
     cache.setDevicePixelRatio(ratio);
   }
-  // Only the area being repainted (the key buttons on the picture repaint small parts of it).
+  // Only the areas being repainted (the key buttons on the picture repaint small parts of it).
   QPainter painter(widget);
-  const QRect area = clip.isEmpty() ? widget->rect() : clip;
-  painter.drawPixmap(
-      area, cache,
-      QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+  PaintAreas(painter, cache, areas.isEmpty() ? QRegion(widget->rect()) : areas);
 }
 
 void SetControlImage(QWidget* control, const QString& description) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRegion>
 #include <QRect>
 #include <QString>
 
@@ -25,11 +26,11 @@ QString ControlClassText(const QObject* control);
 // source part of the picture, clipped to the picture's edges. Null when nothing remains.
 QPixmap DescriptionPixmap(const QString& description);
 
-// Paints an image description stretched over the whole of `widget`. The stretched copy is kept in
-// `cache` at the widget's pixel size, so that a repaint only blits it; clear the cache when the
-// description changes.
+// Paints an image description stretched over the whole of `widget` (only `areas` of it, when
+// given). The stretched copy is kept in `cache` at the widget's pixel size, so that a repaint only
+// blits it; clear the cache when the description changes.
 void PaintStretched(QWidget* widget, const QString& description, QPixmap& cache,
-                    const QRect& clip = QRect());
+                    const QRegion& areas = QRegion());
 
 // Shows an image description on a control: a label shows the picture, a button takes it as its
 // icon. The description stays readable through ControlImage whatever the control is.

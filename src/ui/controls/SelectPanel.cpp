@@ -88,7 +88,7 @@ void CSelectPanelUI::SetScale(double scale) {
 }
 
 void CSelectPanelUI::paintEvent(QPaintEvent* event) {
-  PaintStretched(this, bkImage_, scaledBk_, event->rect());
+  PaintStretched(this, bkImage_, scaledBk_, event->region());
 }
 
 void CSelectPanelUI::mousePressEvent(QMouseEvent* event) {

@@ -173,6 +173,32 @@ TEST_F(LightingThread, TheLightHoldAndAClosedChannelPauseTheSteps) {
   device_.StopThreads();
 }
 
+TEST_F(LightingThread, APreviewNobodySeesIsNotSteppedUnlessTheStepsDriveTheDevice) {
+  device_.interval = 2;
+  device_.StartLightingThread();
+  ASSERT_TRUE(clock_->WaitSettled());
+
+  view_.SetPreviewShown(false);
+  RunTicks(2);  // the step that was due when the page went
+  const int hidden = device_.steps.load();
+  RunTicks(40);
+  EXPECT_EQ(device_.steps.load(), hidden) << "a preview nobody sees was stepped";
+
+  device_.drivesDevice = true;  // the steps now go to the device (its streamed light frames)
+  Wake();
+  const int driving = device_.steps.load();
+  RunTicks(40);
+  EXPECT_EQ(device_.steps.load() - driving, 20);
+
+  device_.drivesDevice = false;
+  RunTicks(2);
+  const int before = device_.steps.load();
+  view_.SetPreviewShown(true);
+  Wake();
+  EXPECT_EQ(device_.steps.load(), before + 1) << "the page shown again steps at once";
+  device_.StopThreads();
+}
+
 TEST_F(LightingThread, StartingTwiceKeepsOneThread) {
   device_.interval = 0;
   device_.StartLightingThread();

@@ -19,6 +19,7 @@ class TestDevice : public CTarvelUSBDevice {
 
   std::atomic<int> interval{0};
   std::atomic<int> steps{0};
+  std::atomic<bool> drivesDevice{false};
 
   std::vector<std::pair<uint16_t, NotifySource>> Notifications() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -32,6 +33,7 @@ class TestDevice : public CTarvelUSBDevice {
 
  protected:
   int LightingInterval() override { return interval.load(); }
+  bool LightingDrivesDevice() override { return drivesDevice.load(); }
   void LightingStep() override {
     ++steps;
     Lighting().StepStatic(CurrentLight());
