@@ -1,12 +1,9 @@
 #include "app/LanguageSettings.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-
 #include "platform/DataPaths.h"
 #include "platform/Diagnostics.h"
 #include "profiles/JsonFileStore.h"
+#include "profiles/SettingsFile.h"
 
 namespace skarvel::app {
 namespace {
@@ -79,20 +76,7 @@ int ReadLanguageIndex(const std::string& languageConfigPath, std::string_view sy
 }
 
 bool StoreLanguageId(int64_t id) {
-  const std::string path = SettingsFilePath();
-  const JsonFileStore store;
-  Json::Value settings = store.ReadJson(path);
-  if (!settings.isObject()) {
-    // Whatever the user had there is kept aside rather than silently overwritten.
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      const std::string aside = path + ".bad";
-      std::rename(path.c_str(), aside.c_str());
-    }
-    settings = Json::Value(Json::objectValue);
-  }
-  settings[kLanguageMember] = Json::Value(static_cast<Json::Int64>(id));
-  if (store.WriteJson(path, settings) != 0) return false;
+  if (!StoreSettingsMember(kLanguageMember, Json::Value(static_cast<Json::Int64>(id)))) return false;
   DiagLine("写成功！");
   return true;
 }
