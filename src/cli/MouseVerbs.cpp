@@ -73,15 +73,8 @@ void DescribeMouse(CTarvelUSBDevice& device, DeviceSettingsView& view) {
 // The light panel's sequence: the mouse stores the record in its profile, saves it, takes it as
 // its model, and sends the profile block.
 Change ApplyLight(VerbCall& call, CTarvelUSBDevice& device, const LightInfoRecord& record) {
-  Change change;
-  device.commandChannel().setLightHold(false);
-  device.WakeLighting();
-  device.SetLightInfo(record);
-  change.accepted = true;
-  change.saved = device.SaveProfile() == 1;
-  device.ApplyProfileToModel();
-  change.sent = change.saved && device.WriteProfileBlock(BlockArgs(call.session)) == 1;
-  return change;
+  const SettingResult r = ApplyLightRecordTo(device, record, BlockArgs(call.session));
+  return Change{r.accepted, r.saved == 1, false, r.sent == 1, {}};
 }
 
 int StageArg(VerbCall& call, const std::string& word, int& stage) {

@@ -16,17 +16,22 @@
 //   LightBlock       keyboard, pad, headset lighting taken as one record and sent in one step
 //   HeadsetAudio     headset                microphone, monitoring, voice changer, equaliser
 //   RecoilPatterns   mouse                  the recoil patterns kept in the mouse
+//   DirectLighting   every kind             the LEDs driven frame by frame by a program of the
+//                                           desktop
 //
 // Every operation runs on the owner's UI thread, like the device's own operations; the device
 // outlives the pointers it hands out (they are the device itself).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "devices/LedColour.h"
 #include "devices/headset/EqPresets.h"
 #include "lighting/LightColour.h"
 #include "profiles/ProfileRecords.h"
@@ -42,6 +47,17 @@ struct SettingResult {
                           // negative (the keyboard): the code of the command that failed
 
   friend bool operator==(const SettingResult&, const SettingResult&) = default;
+};
+
+// The arguments of WriteProfileBlock. Every class takes what its block holds: the mouse all five
+// (profile, byte 0, byte 59, screen size), the keyboard profile and firstValue, the mouse pad and
+// headset the profile.
+struct ProfileBlockArgs {
+  int profile = 0;
+  int firstValue = 0;   // byte 0 of the block: 0 in every call
+  int secondValue = 1;  // mouse byte 59: 1 in every call
+  int screenWidth = 0;
+  int screenHeight = 0;
 };
 
 // The keyboard's switches (ChangeOption).
@@ -197,6 +213,43 @@ class RecoilPatterns {
   ~RecoilPatterns() = default;
 };
 
+// The device's LEDs driven frame by frame by another program of the desktop (an RGB program
+// speaking to the lighting server). Between BeginDirect and EndDirect the device's own effect is
+// held still and the LEDs show the frames the program sends; EndDirect gives the device its
+// profile's lighting back.
+//
+// How a frame reaches the device depends on the device. A device that streams frames (the
+// keyboard on its cable with its light frames, the headset with its LED reports) takes
+// ShowDirectFrame, from any one thread at a time. The others can show one colour: ShowDirectColour
+// writes the mean colour of the frame as their static effect, without storing it in the profile;
+// it runs on the UI thread, and since every call writes the device's configuration memory the
+// caller keeps its calls at least kDirectColourInterval apart.
+//
+// BeginDirect, EndDirect, ShowDirectColour: UI thread. `args` are the profile block's arguments
+// (the screen size the mouse's block carries).
+class DirectLighting {
+ public:
+  // The device's own lighting held; a keyboard on its cable switched to streamed frames. False
+  // (nothing changed) when the device is not connected.
+  virtual bool BeginDirect(const ProfileBlockArgs& args) = 0;
+  // The hold released and the profile's lighting written to the device again.
+  virtual void EndDirect(const ProfileBlockArgs& args) = 0;
+  // Whether the device takes frames now (ShowDirectFrame) rather than one colour.
+  virtual bool StreamsDirectFrames() const = 0;
+  // One colour per LED (the device's LED order, LedCount entries) to the picture and the device.
+  // 1 sent; 0 nothing sent (not held, not streaming, not connected); negative: the failing
+  // command's code.
+  virtual int ShowDirectFrame(std::span<const LedColour> leds) = 0;
+  // The frame on the picture, and its mean colour as the device's static effect (only when it
+  // differs from the colour last written). Results as ShowDirectFrame.
+  virtual int ShowDirectColour(std::span<const LedColour> leds, const ProfileBlockArgs& args) = 0;
+
+ protected:
+  ~DirectLighting() = default;
+};
+// The shortest time between two ShowDirectColour writes of one device.
+inline constexpr std::chrono::milliseconds kDirectColourInterval{100};
+
 // What one device offers; null where it offers nothing of that kind.
 struct DeviceCapabilities {
   Sensitivity* sensitivity = nullptr;
@@ -208,6 +261,7 @@ struct DeviceCapabilities {
   LightBlock* lightBlock = nullptr;
   HeadsetAudio* headsetAudio = nullptr;
   RecoilPatterns* recoil = nullptr;
+  DirectLighting* directLighting = nullptr;
 };
 
 }  // namespace skarvel

@@ -394,7 +394,7 @@ intptr_t CTarvelUSBDevice::SendToWindow(uint32_t message, intptr_t wParam, intpt
 }
 
 bool CTarvelUSBDevice::LightingIdle() {
-  return !commandChannel_.opened() || commandChannel_.lightHold();
+  return !commandChannel_.opened() || commandChannel_.lightHold() || directHeld_.load();
 }
 
 bool CTarvelUSBDevice::LightingUnwatched() {

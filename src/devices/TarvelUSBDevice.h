@@ -59,6 +59,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,17 +136,6 @@ const KindTraits& TraitsOfKind(int32_t typeCode);
 // Device notifications the base handles itself.
 inline constexpr uint16_t kNotifyResync = 0x0401;
 
-// The arguments of WriteProfileBlock. Every class takes what its block holds: the mouse all five
-// (profile, byte 0, byte 59, screen size), the keyboard profile and firstValue, the mouse pad and
-// headset the profile.
-struct ProfileBlockArgs {
-  int profile = 0;
-  int firstValue = 0;   // byte 0 of the block: 0 in every call
-  int secondValue = 1;  // mouse byte 59: 1 in every call
-  int screenWidth = 0;
-  int screenHeight = 0;
-};
-
 // What applying a whole profile (or the factory settings) came to, and the message the caller
 // shows: "message_text_16" formatted with `messageNumber` (the macros do not fit: nothing more
 // was written), "message_text_7" (the macro area could not be written; the rest went on), or no
@@ -157,7 +148,9 @@ struct ProfileApplyResult {
   friend bool operator==(const ProfileApplyResult&, const ProfileApplyResult&) = default;
 };
 
-class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter::Device {
+class CTarvelUSBDevice : public DirectLighting,
+                         private LightingEngine::Effect,
+                         private KeyTableWriter::Device {
  public:
   // The channels are built over `backend`, which must outlive the object. A null view is
   // replaced by a NullDeviceView.
@@ -250,6 +243,25 @@ class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter:
   // both at once.
   void ShowLights() override;
 
+  // ---- lighting driven by another program (DirectLighting; offered by every class) ----
+
+  // The device held for the program's frames (its lighting thread holds still); then, for a
+  // class that streams, OnDirectBegin. The hold is the device's own, apart from the light-hold
+  // flag of the lighting synchronisation, which reading the device back clears. False when the
+  // channel is not open.
+  bool BeginDirect(const ProfileBlockArgs& args) override;
+  // The hold released and, when open, WriteProfileBlock: the profile's own lighting. Nothing
+  // when the device was not held.
+  void EndDirect(const ProfileBlockArgs& args) override;
+  bool DirectHeld() const { return directHeld_.load(); }
+  // Base: false (the device shows one colour).
+  bool StreamsDirectFrames() const override { return false; }
+  // While held and streaming: the LED colours, the picture (ShowLights) and SendDirectFrame.
+  int ShowDirectFrame(std::span<const LedColour> leds) override;
+  // While held: the LED colours, the picture, and the mean colour sent as the kind's static
+  // effect through SendLightRecord, unless it was the last colour sent.
+  int ShowDirectColour(std::span<const LedColour> leds, const ProfileBlockArgs& args) override;
+
   // ---- the page ----
 
   // Paints every LED button white before the first lighting step.
@@ -321,6 +333,7 @@ class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter:
   bool StatusReadingEnabled() const { return statusReading_.load(); }
 
   CommandChannel& commandChannel() { return commandChannel_; }
+  const CommandChannel& commandChannel() const { return commandChannel_; }
   // True once a profile file is in the model (LoadProfile, LoadFactoryProfile).
   bool ProfileLoaded() const { return profileLoaded_; }
   int32_t SelectedKey() const { return selectedKey_.load(); }
@@ -390,6 +403,14 @@ class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter:
   // After LoadProfile or LoadFactoryProfile has loaded a section (and its light preset list):
   // the class takes what it keeps of the profile. Base: ApplyProfileToModel.
   virtual void TakeModelFromSection() { ApplyProfileToModel(); }
+  // Device: the profile block with `record` as its lighting, sent without storing the record in
+  // the model or the profile (the direct colour of a device that shows one colour). UI thread.
+  // 1 sent, 0 nothing sent, negative: the failing command's code. Base: 0.
+  virtual int SendLightRecord(const LightInfoRecord&, const ProfileBlockArgs&) { return 0; }
+  // Streaming classes: what BeginDirect adds once the lighting is held (the keyboard switches
+  // its block to streamed frames), and one frame to the device (any one thread). Base: nothing.
+  virtual void OnDirectBegin(const ProfileBlockArgs&) {}
+  virtual int SendDirectFrame(std::span<const LedColour>) { return 0; }
 
   // ---- helpers ----
 
@@ -434,7 +455,8 @@ class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter:
   MessageSink* Sink() const { return sink_; }
 
  private:
-  // The lighting thread's idle check: not open, or held by the lighting synchronisation.
+  // The lighting thread's idle check: not open, or held by the lighting synchronisation or by a
+  // program's frames.
   bool LightingIdle() override;
   // The preview is not on screen and the steps send nothing to the device.
   bool LightingUnwatched() override;
@@ -468,9 +490,20 @@ class CTarvelUSBDevice : private LightingEngine::Effect, private KeyTableWriter:
   std::atomic<bool> windowActive_{false};
   std::atomic<bool> statusReading_{true};
 
+  // Between BeginDirect and EndDirect (set on the UI thread, read by the lighting thread).
+  std::atomic<bool> directHeld_{false};
+  // The colour ShowDirectColour last sent (UI thread); none after BeginDirect and EndDirect.
+  std::optional<Rgb> directColour_;
+
   LightingEngine lighting_{*this};
   KeyTableWriter keys_{commandChannel_, *this};
   NotifyInterfaces notify_;
 };
+
+// The light panel's light-apply of a record on any device: the device's LightBlock when it
+// offers one, else the sequence the panel runs (light-hold cleared, SetLightInfo, SaveProfile,
+// ApplyProfileToModel, WriteProfileBlock with `args`). UI thread.
+SettingResult ApplyLightRecordTo(CTarvelUSBDevice& device, const LightInfoRecord& record,
+                                 const ProfileBlockArgs& args);
 
 }  // namespace skarvel

@@ -166,8 +166,8 @@ std::mutex* CommandChannel::LockFor(Lock lock) {
 int CommandChannel::Chunked(const Chunking& how, const uint8_t* source, uint8_t* destination) {
   const int step = how.chunk != 0 ? how.chunk : chunkSize_.load();
   // Streamed light data does not wait for another program's exchange either: the frame is lost.
-  const Exchange exchange(*this, how.quietDropWhenBusy ? ExchangeLock::Wait::DontWait
-                                                      : ExchangeLock::Wait::Block);
+  const Exchange exchange(*this, how.dropWhenBusy ? ExchangeLock::Wait::DontWait
+                                                 : ExchangeLock::Wait::Block);
   if (!exchange.Held()) {
     DiagLine("放弃灯光数据");
     return CommandResult::Success;
@@ -180,7 +180,7 @@ int CommandChannel::Chunked(const Chunking& how, const uint8_t* source, uint8_t*
         CommandFrame::Request(how.code, static_cast<uint8_t>(length), offset,
                               source != nullptr ? source + position : nullptr);
     // A light animation never waits behind a configuration transfer: it loses the chunk.
-    if (how.quietDropWhenBusy && busy()) {
+    if (how.dropWhenBusy && busy()) {
       DiagLine("放弃灯光数据");
       continue;
     }
@@ -188,7 +188,7 @@ int CommandChannel::Chunked(const Chunking& how, const uint8_t* source, uint8_t*
     {
       std::unique_lock<std::mutex> lock;
       if (std::mutex* m = LockFor(how.lock)) lock = std::unique_lock<std::mutex>(*m);
-      result = RunTransaction(how.quietDropWhenBusy, frame.bytes.data(), frame.bytes.size(),
+      result = RunTransaction(how.quiet, frame.bytes.data(), frame.bytes.size(),
                               reply.data(), reply.size(), nullptr);
     }
     if (result == CommandResult::Success) result = StatusResult(reply.data());
@@ -266,8 +266,9 @@ int CommandChannel::WriteKeyColors(const uint8_t* source, int count, int page, i
                  source, nullptr);
 }
 
-int CommandChannel::WriteLightFrame(const uint8_t* source, int count) {
-  return Chunked({CommandCode::WriteLightFrame, Lock::Light, count, 0, 0, true}, source, nullptr);
+int CommandChannel::WriteLightFrame(const uint8_t* source, int count, bool waitForTurn) {
+  return Chunked({CommandCode::WriteLightFrame, Lock::Light, count, 0, 0, true, !waitForTurn},
+                 source, nullptr);
 }
 
 int CommandChannel::WriteMacroBlock(const uint8_t* source, int count) {

@@ -100,7 +100,10 @@ class CommandChannel {
   int ReadKeyLightMap(uint8_t* destination);           // transferSize / 3 bytes
   int ReadKeyColors(uint8_t* destination, int count, int page, int pageSize);
   int WriteKeyColors(const uint8_t* source, int count, int page, int pageSize);
-  int WriteLightFrame(const uint8_t* source, int count);  // drops chunks while busy
+  // Streamed light data: while another transfer runs, the animation's frames are dropped (and
+  // count as sent); a frame that must arrive (`waitForTurn`, the frames another program sends)
+  // waits for its turn instead.
+  int WriteLightFrame(const uint8_t* source, int count, bool waitForTurn = false);
   int WriteMacroBlock(const uint8_t* source, int count);
   int WriteShootBlock(const uint8_t* source, int count);  // 56-byte chunks in either mode
   int WriteConfig(const uint8_t* source, int count, int baseOffset);
@@ -117,7 +120,8 @@ class CommandChannel {
     int total;
     uint32_t baseOffset;
     uint8_t chunk;           // 0: the mode's chunkSize
-    bool quietDropWhenBusy;  // streamed light data
+    bool quiet;              // streamed light data: short time-outs, no frame dumps
+    bool dropWhenBusy = false;  // streamed light data that another transfer makes lose its turn
   };
 
   int RunTransaction(bool quiet, const uint8_t* request, std::size_t requestLength, uint8_t* reply,

@@ -47,15 +47,27 @@ void CTarvelHS6533Device::TakeModelFromSection() {
 void CTarvelHS6533Device::ShowLights() {
   CTarvelLightBlockDevice::ShowLights();
   if (LightEnabled() == 0) return;
+  // While a program's frames hold them, the LEDs show those (SendDirectFrame).
+  if (DirectHeld()) return;
+  SendLedReports(LedColours());
+}
+
+int CTarvelHS6533Device::SendDirectFrame(std::span<const LedColour> leds) {
+  return SendLedReports(leds);
+}
+
+int CTarvelHS6533Device::SendLedReports(std::span<const LedColour> leds) {
   CommandChannel& channel = commandChannel();
-  if (!channel.opened()) return;
-  const auto reports = BuildLedReports(LedColours());
+  if (!channel.opened()) return 0;
+  const auto reports = BuildLedReports(leds);
   // Under ioLock: the reports share the interface with the command transactions, and a report
   // must not land between a request and its reply.
   std::lock_guard<std::mutex> lock(channel.ioLock());
+  bool all = true;
   for (const LedReport& report : reports) {
-    channel.wiredInterface().SendOutputReport(report.data(), report.size());
+    all = channel.wiredInterface().SendOutputReport(report.data(), report.size()) && all;
   }
+  return all ? 1 : 0;
 }
 
 // ---- whole profile ----

@@ -55,7 +55,9 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
   CTarvelHS6533Device(hid::HidBackend& backend, DeviceView* view,
                       std::shared_ptr<audio::AudioConfLib> library);
   ~CTarvelHS6533Device() override;
-  DeviceCapabilities Offers() override { return {.lightBlock = this, .headsetAudio = this}; }
+  DeviceCapabilities Offers() override {
+    return {.lightBlock = this, .headsetAudio = this, .directLighting = this};
+  }
 
   std::string_view ClassName() const override { return "TarvelHS6533Device"; }
 
@@ -66,11 +68,14 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
   // The current profile into the model, the chip's audio state read back, the panels, and the
   // lighting thread. Returns 1.
   int ReadAllFromDevice() override;
-  // Paints the picture and, while lighting is enabled and the channel is open, sends the twelve
-  // LED reports of the current colours (a failed report is not retried).
+  // Paints the picture and, while lighting is enabled, the channel is open and no program's
+  // frames hold the LEDs, sends the twelve LED reports of the current colours (a failed report is
+  // not retried).
   void ShowLights() override;
   // The steps' colours go to the headset's LEDs.
   bool LightingDrivesDevice() override { return LightEnabled() != 0; }
+  // The headset takes every frame as LED reports.
+  bool StreamsDirectFrames() const override { return commandChannel().opened(); }
   // Lighting block, then the profile's audio settings to the chip (those the chip refuses are
   // skipped).
   ProfileApplyResult ApplyWholeProfile(int screenWidth, int screenHeight) override;
@@ -132,12 +137,16 @@ class CTarvelHS6533Device : public CTarvelLightBlockDevice, public HeadsetAudio 
  protected:
   // The lighting, then the audio settings of the profile.
   void TakeModelFromSection() override;
+  // The frame as the twelve LED reports.
+  int SendDirectFrame(std::span<const LedColour> leds) override;
   void RefreshKindPanels() override;
 
  private:
   enum class Side { Output, Input };
 
   HeadsetAudioPanel Panel() { return HeadsetAudioPanel(View()); }
+  // The twelve reports of `leds`: 1 when every report was taken.
+  int SendLedReports(std::span<const LedColour> leds);
   bool HasSide(Side side) const;
   // One property call on the output or input device; the library's result (0 taken).
   int Property(Side side, std::string_view name, audio::PropertyValue& value,

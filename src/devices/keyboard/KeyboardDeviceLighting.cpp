@@ -107,6 +107,19 @@ void CTarvelKeyboardDevice::SendLightFrame(const std::vector<LedColour>& leds) {
   }
 }
 
+int CTarvelKeyboardDevice::SendDirectFrame(std::span<const LedColour> leds) {
+  CommandChannel& channel = commandChannel();
+  if (!channel.opened() || channel.wireless()) return 0;
+  std::vector<uint8_t> frame;
+  {
+    std::lock_guard<std::mutex> lock(layoutMutex_);
+    frame = BuildKeyColourTable(leds, ledOfKey_, slotCount_, false);
+  }
+  if (frame.empty()) return 0;
+  // Each frame the program sends counts: it waits for its turn rather than being dropped.
+  return channel.WriteLightFrame(frame.data(), static_cast<int>(frame.size()), true);
+}
+
 // ---- the computer-rendered effects ----
 
 void CTarvelKeyboardDevice::SetAudioLevels(std::span<const int32_t> levels) {

@@ -334,14 +334,29 @@ int CTarvelKeyboardDevice::ReadConfigFromDevice() {
 }
 
 int CTarvelKeyboardDevice::WriteProfileBlock(const ProfileBlockArgs& args) {
+  return SendBlock(CurrentLight(), args);
+}
+
+int CTarvelKeyboardDevice::SendLightRecord(const LightInfoRecord& record,
+                                           const ProfileBlockArgs& args) {
+  return SendBlock(record, args);
+}
+
+void CTarvelKeyboardDevice::OnDirectBegin(const ProfileBlockArgs& args) {
+  SendBlock(CurrentLight(), args, kComputerDrivenEffect);
+}
+
+int CTarvelKeyboardDevice::SendBlock(const LightInfoRecord& light, const ProfileBlockArgs& args,
+                                     std::optional<uint8_t> effect) {
   CommandChannel& channel = commandChannel();
   if (!channel.opened()) return 0;
   if (modeCodes_.empty()) LoadLightPresets();
   KeyboardBlockSource source;
-  source.light = CurrentLight();
+  source.light = light;
   source.system = ProfileLoaded() ? profile_.GetSystemStages() : systemStages_;
   source.firstValue = args.firstValue;
-  const KeyboardBlock block = BuildKeyboardBlock(BlockImage(), source, modeCodes_);
+  KeyboardBlock block = BuildKeyboardBlock(BlockImage(), source, modeCodes_);
+  if (effect) block[KeyboardBlockByte::kEffect] = *effect;
   const CommandChannel::Exchange session(channel);
   channel.BeginConfig();
   const int result =

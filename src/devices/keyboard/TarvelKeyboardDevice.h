@@ -41,6 +41,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,7 +97,8 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
             .keyTable = this,
             .keyColours = this,
             .keyboardOptions = this,
-            .lightBlock = this};
+            .lightBlock = this,
+            .directLighting = this};
   }
 
   // ---- capabilities the keyboard adds to the operations below ----
@@ -111,6 +113,12 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
   bool IsLastLeftButton(int) const override { return false; }
   SettingResult ApplyLightRecord(const LightInfoRecord& record) override {
     return ApplyLight(record);
+  }
+
+  // On its cable the keyboard takes streamed light frames; behind its receiver it shows one
+  // colour.
+  bool StreamsDirectFrames() const override {
+    return commandChannel().opened() && !commandChannel().wireless();
   }
 
   // ---- operations of the base ----
@@ -251,8 +259,17 @@ class CTarvelKeyboardDevice : public CTarvelUSBDevice,
   CBasicProfiledata* ProfileData() override { return &profile_; }
   // The key list, the audio-light record, the system options and the lighting of the profile.
   void TakeModelFromSection() override;
+  int SendLightRecord(const LightInfoRecord& record, const ProfileBlockArgs& args) override;
+  // The block's effect switched to the computer-driven one, so that the keyboard shows the frames.
+  void OnDirectBegin(const ProfileBlockArgs& args) override;
+  // The frame as the keyboard's light frame, unscaled (the colours carry the brightness).
+  int SendDirectFrame(std::span<const LedColour> leds) override;
 
  private:
+  // The block built from `light` (and, unless none, with `effect` as its effect byte) to
+  // `args.profile`: 1 written, 0 not connected, negative: the failing command.
+  int SendBlock(const LightInfoRecord& light, const ProfileBlockArgs& args,
+                std::optional<uint8_t> effect = std::nullopt);
   void SetDeviceLight(const LightInfoRecord& light, bool restartEffect);
   void RestartEffect();
   void TakeCustomGroupColours(int group);

@@ -137,14 +137,24 @@ int CTarvelMouseDevice::WriteMacros(const std::vector<int>& macros) {
 }
 
 int CTarvelMouseDevice::WriteProfileBlock(const ProfileBlockArgs& args) {
+  if (!EnsureProfileLoaded()) return 0;
+  return WriteBlock(args, profile_.GetLightInfo());
+}
+
+int CTarvelMouseDevice::SendLightRecord(const LightInfoRecord& record,
+                                        const ProfileBlockArgs& args) {
+  if (!EnsureProfileLoaded()) return 0;
+  return WriteBlock(args, record);
+}
+
+int CTarvelMouseDevice::WriteBlock(const ProfileBlockArgs& args, const LightInfoRecord& light) {
   using namespace MouseBlockByte;
   // Offsets are 16 bits on the wire.
   if (args.profile < 0 || args.profile * kStride + kWriteSize > 0x10000) return 0;
-  if (!EnsureProfileLoaded()) return 0;
   EnsureModeCodes();
 
   MouseBlockSource source;
-  source.light = profile_.GetLightInfo();
+  source.light = light;
   source.system = profile_.GetMouseSystemStages();
   source.stages = profile_.GetDpiStages();
   source.activeStage = profile_.GetActiveStage();

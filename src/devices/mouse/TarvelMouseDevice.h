@@ -98,8 +98,12 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
   explicit CTarvelMouseDevice(hid::HidBackend& backend, DeviceView* view = nullptr);
   ~CTarvelMouseDevice() override;
   DeviceCapabilities Offers() override {
-    return {
-        .sensitivity = this, .reportRate = this, .pointer = this, .keyTable = this, .recoil = this};
+    return {.sensitivity = this,
+            .reportRate = this,
+            .pointer = this,
+            .keyTable = this,
+            .recoil = this,
+            .directLighting = this};
   }
 
   // ---- capabilities the mouse adds to the operations below ----
@@ -247,9 +251,14 @@ class CTarvelMouseDevice : public CTarvelUSBDevice,
   CBasicProfiledata* ProfileData() override { return &profile_; }
   // The key list, the lighting and the stages of the profile.
   void TakeModelFromSection() override;
+  // The profile block of the profile with `record` as its lighting (WriteBlock).
+  int SendLightRecord(const LightInfoRecord& record, const ProfileBlockArgs& args) override;
 
  private:
   void EnsureModeCodes();
+  // The profile block of the profile, with `light` as its lighting, to `args.profile`: 1 written,
+  // else 0.
+  int WriteBlock(const ProfileBlockArgs& args, const LightInfoRecord& light);
   void SetDeviceLight(const MouseLightCopy& copy);
   void NoteWrittenBlock(const ProfileBlockArgs& args, const MouseProfileBlockBytes& block);
   int ShownActiveStage() const;

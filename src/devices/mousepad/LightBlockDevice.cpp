@@ -188,11 +188,18 @@ int CTarvelLightBlockDevice::ReadConfigFromDevice() {
   return result;
 }
 
-int CTarvelLightBlockDevice::SendLightBlock(int profile) {
+int CTarvelLightBlockDevice::SendLightRecord(const LightInfoRecord& record,
+                                             const ProfileBlockArgs& args) {
+  LightImage image = Image();
+  PutLightRecord(image, record);
+  return SendLightBlock(args.profile, image);
+}
+
+int CTarvelLightBlockDevice::SendLightBlock(int profile, std::optional<LightImage> image) {
   CommandChannel& channel = commandChannel();
   int result = CommandResult::NothingDone;
   if (channel.opened() && profile >= 0 && profile <= kMaxLightProfile) {
-    const LightImage block = LightBlockFromImage(Image(), ModeCodes());
+    const LightImage block = LightBlockFromImage(image.value_or(Image()), ModeCodes());
     const CommandChannel::Exchange session(channel);
     result = channel.BeginConfig();
     if (result == CommandResult::Success) {

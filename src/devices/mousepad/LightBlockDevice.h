@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice, public LightBlock {
   CTarvelLightBlockDevice(hid::HidBackend& backend, DeviceView* view, uint16_t kind,
                           std::unique_ptr<CBasicProfiledata> profile);
   ~CTarvelLightBlockDevice() override;
-  DeviceCapabilities Offers() override { return {.lightBlock = this}; }
+  DeviceCapabilities Offers() override { return {.lightBlock = this, .directLighting = this}; }
 
   // ---- overrides ----
 
@@ -114,8 +115,11 @@ class CTarvelLightBlockDevice : public CTarvelUSBDevice, public LightBlock {
   std::vector<LedEffectStep> LedEffects();
 
  protected:
-  // Runs the lighting block's commands; the result as LastBlockWriteResult.
-  int SendLightBlock(int profile);
+  // Runs the lighting block's commands for the image (the model's, when none is given); the
+  // result as LastBlockWriteResult.
+  int SendLightBlock(int profile, std::optional<LightImage> image = std::nullopt);
+  // The block of the model's image with `record` as its lighting.
+  int SendLightRecord(const LightInfoRecord& record, const ProfileBlockArgs& args) override;
   // Hook for the class: called when the panels are refreshed.
   virtual void RefreshKindPanels() {}
 
