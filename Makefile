@@ -18,6 +18,11 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-ui-core fonts-noto-cjk dbus-daemon \
   strace dpkg-dev file desktop-file-utils appstream groff-base
 
+# The lighting server's test drives it with an RGB program from the npm registry, which needs node
+# and npm. Debian's nodejs comes without npm; a node that brings its own npm (as NodeSource's
+# does, which Debian's npm would clash with) needs neither package.
+NODE_DEB_PACKAGES := nodejs npm
+
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: all deps configure build test test-sanitize test-tsan run bench clean install-udev-rule \
@@ -34,6 +39,12 @@ deps:
 	  echo "Installing the missing packages:$$missing"; \
 	  $(SUDO) apt-get update -qq && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	@if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then \
+	  echo "Installing node and npm: $(NODE_DEB_PACKAGES)"; \
+	  $(SUDO) apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+	    $(NODE_DEB_PACKAGES); \
 	fi
 
 configure: deps

@@ -9,6 +9,7 @@
 
 #include "cli/CliSession.h"
 #include "cli/Verbs.h"
+#include "sdk/SdkServer.h"
 #include "devices/catalogue/Catalogue.h"
 #include "devices/catalogue/Discovery.h"
 #include "lighting/GameEvent.h"
@@ -92,6 +93,8 @@ void PrintHelp(std::ostream& out) {
          "  --screen=WxH         screen size stored in profile blocks (default 1920x1080)\n"
          "  --update-url=URL     base URL of the update service for update-check (else\n"
          "                       $SKARVEL_UPDATE_URL, else updateServiceUrl in settings.json)\n"
+         "  --sdk=HOST:PORT      where 'serve' listens (else sdkServerAddress in settings.json,\n"
+         "                       else 127.0.0.1:6742)\n"
          "  --help               this text\n"
          "\n"
          "KIND is mouse, keyboard, mousepad or headset (also MousePad and HD). Numbers are\n"
@@ -105,6 +108,10 @@ void PrintHelp(std::ostream& out) {
          "  skarvelctl watch\n"
          "      keep the devices open and print arrivals, losses, notifications and status\n"
          "      changes until interrupted (Ctrl-C, SIGTERM)\n"
+         "  skarvelctl serve\n"
+         "      keep the devices open and let RGB programs drive their lighting over the OpenRGB\n"
+         "      SDK protocol until interrupted (Ctrl-C, SIGTERM); says when a program takes the\n"
+         "      lighting and when it gives it back\n"
          "  skarvelctl update-check\n"
          "      ask the update service whether the connected devices' firmware or this program\n"
          "      has a newer version, one line per product; exits 1 when the service cannot be\n"
@@ -175,12 +182,13 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
   if (words[0] == "game-event") return GameEventVerb(options, words, out, err);
   DeviceKind kind = DeviceKind::Mouse;
   const bool deviceVerb = ParseKind(words[0], kind);
-  if (!deviceVerb && words[0] != "list" && words[0] != "watch" && words[0] != "update-check") {
+  if (!deviceVerb && words[0] != "list" && words[0] != "watch" && words[0] != "serve" &&
+      words[0] != "update-check") {
     err << ErrorLine("unknown verb '" + words[0] + "' (see skarvelctl --help)");
     return ExitCode::kUsage;
   }
-  if (words[0] == "watch" && words.size() != 1) {
-    err << "skarvelctl: 'watch' takes no arguments\n";
+  if ((words[0] == "watch" || words[0] == "serve") && words.size() != 1) {
+    err << "skarvelctl: '" << words[0] << "' takes no arguments\n";
     return ExitCode::kUsage;
   }
   Session session(options, bus, out, err);
@@ -193,6 +201,8 @@ int Run(sim::VirtualBus* bus, const std::vector<std::string>& args, std::ostream
     code = RunDeviceVerb(session, kind, words);
   } else if (words[0] == "watch") {
     code = WatchVerb(session, words);
+  } else if (words[0] == "serve") {
+    code = ServeVerb(session);
   } else if (words[0] == "update-check") {
     code = UpdateCheckVerb(session, words);
   } else {
@@ -252,6 +262,14 @@ bool ParseGlobalOptions(const std::vector<std::string>& args, GlobalOptions& opt
       options.updateUrl = arg.substr(13);
       if (options.updateUrl.empty()) {
         error = "--update-url= needs a URL";
+        return false;
+      }
+    } else if (arg.rfind("--sdk=", 0) == 0) {
+      options.sdkAddress = arg.substr(6);
+      std::string host;
+      uint16_t port = 0;
+      if (!sdk::ParseServerAddress(options.sdkAddress, host, port)) {
+        error = "--sdk takes HOST:PORT with an IPv4 address, for example --sdk=127.0.0.1:6742";
         return false;
       }
     } else if (arg == "--help" || arg == "-h") {

@@ -3,6 +3,7 @@
 //   skarvelctl [--demo[=STATE_FILE]] [--trace=FILE] [--json] [--screen=WxH] list
 //   skarvelctl [options] KIND VERB ...      (KIND: mouse, keyboard, mousepad, headset)
 //   skarvelctl [options] watch
+//   skarvelctl [--sdk=HOST:PORT] [options] serve
 //   skarvelctl [--update-url=URL] [options] update-check
 //
 // Global options may stand anywhere on the line. --demo plugs in the virtual devices (their memory
@@ -38,6 +39,7 @@ struct GlobalOptions {
   int screenWidth = 1920;
   int screenHeight = 1080;
   std::string updateUrl;  // the update service's base URL; empty: the settings' (UpdateSettings.h)
+  std::string sdkAddress;  // where serve listens (HOST:PORT); empty: the settings' (SdkSettings.h)
   bool help = false;
 };
 

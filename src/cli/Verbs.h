@@ -99,6 +99,10 @@ int EqVerb(VerbCall& call);
 // watch: the devices kept open and their events printed until SIGINT or SIGTERM.
 int WatchVerb(Session& session, const std::vector<std::string>& words);
 
+// serve: the devices kept open as by watch, and the lighting server (sdk/) on the address of
+// --sdk or the settings, until SIGINT or SIGTERM.
+int ServeVerb(Session& session);
+
 // update-check: each connected product's row and the program's row queried at the update
 // service (update/UpdateClient.h), one result printed per row; ExitCode::kFailed when the service
 // could not be reached.

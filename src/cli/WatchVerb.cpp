@@ -4,20 +4,14 @@
 // The two signals are blocked before the first thread starts, so no thread is interrupted by
 // them; a watcher thread takes them from a signalfd and asks the event loop to quit, after which
 // every thread is stopped in order.
-#include <poll.h>
-#include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <sstream>
-#include <thread>
 
+#include "cli/SignalWatcher.h"
 #include "cli/Verbs.h"
 
 namespace skarvel::cli {
@@ -32,65 +26,6 @@ const char* LinkOf(const DeviceCatalogEntry& entry) {
 const char* RoleOf(const DeviceCatalogEntry& entry) {
   return entry.role == InterfaceRole::Primary ? "primary" : "secondary";
 }
-
-// Signals, taken from a signalfd on a thread of their own.
-class SignalWatcher {
- public:
-  SignalWatcher() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-    signalFd_ = signalfd(-1, &set_, SFD_CLOEXEC);
-    wakeFd_ = eventfd(0, EFD_CLOEXEC);
-  }
-  ~SignalWatcher() {
-    Stop();
-    if (signalFd_ >= 0) close(signalFd_);
-    if (wakeFd_ >= 0) close(wakeFd_);
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  bool ok() const { return signalFd_ >= 0 && wakeFd_ >= 0; }
-
-  // Calls `onSignal` on the watcher's thread when a signal comes.
-  void Start(std::function<void()> onSignal) {
-    thread_ = std::thread([this, onSignal = std::move(onSignal)] {
-      pollfd fds[2] = {{signalFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-      for (;;) {
-        if (poll(fds, 2, -1) < 0) {
-          if (errno == EINTR) continue;
-          return;
-        }
-        if ((fds[1].revents & POLLIN) != 0) return;
-        if ((fds[0].revents & POLLIN) != 0) {
-          signalfd_siginfo info{};
-          if (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            signal_.store(static_cast<int>(info.ssi_signo));
-            onSignal();
-            return;
-          }
-        }
-      }
-    });
-  }
-  void Stop() {
-    if (!thread_.joinable()) return;
-    const uint64_t one = 1;
-    if (write(wakeFd_, &one, sizeof one) < 0) {
-      // The eventfd cannot be full with one write; nothing else can fail here.
-    }
-    thread_.join();
-  }
-  int signal() const { return signal_.load(); }
-
- private:
-  sigset_t set_{};
-  sigset_t previous_{};
-  int signalFd_ = -1;
-  int wakeFd_ = -1;
-  std::atomic<int> signal_{0};
-  std::thread thread_;
-};
 
 class EventPrinter {
  public:
