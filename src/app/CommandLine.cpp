@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "sdk/SdkServer.h"
+
 namespace skarvel::app {
 namespace {
 
@@ -43,8 +45,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("screen"),
       QStringLiteral("Take the screen as WIDTHxHEIGHT (its scaling and profile blocks)."),
       QStringLiteral("WIDTHxHEIGHT"));
+  const QCommandLineOption sdkAddress(
+      QStringLiteral("sdk"),
+      QStringLiteral("Where the lighting server listens when it is switched on in the settings "
+                     "(else the settings' address, else 127.0.0.1:6742)."),
+      QStringLiteral("HOST:PORT"));
   parser.addOption(help);
   parser.addOption(demo);
+  parser.addOption(sdkAddress);
   parser.addOption(demoState);
   parser.addOption(screen);
   for (const char* name : kQtValueOptions) {
@@ -72,7 +80,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   line.helpText = parser.helpText();
   line.helpText.replace(
       0, line.helpText.indexOf('\n'),
-      QStringLiteral("Usage: skarvel [--demo[=STATE_FILE]] [--screen=WIDTHxHEIGHT]"));
+      QStringLiteral("Usage: skarvel [--demo[=STATE_FILE]] [--screen=WIDTHxHEIGHT] [--sdk=HOST:PORT]"));
   if (!parser.parse(words)) {
     line.error = parser.errorText();
     return line;
@@ -95,6 +103,16 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       return line;
     }
     line.screen = QSize(width, height);
+  }
+  if (parser.isSet(sdkAddress)) {
+    line.sdkAddress = parser.value(sdkAddress).toStdString();
+    std::string host;
+    uint16_t port = 0;
+    if (!sdk::ParseServerAddress(line.sdkAddress, host, port)) {
+      line.error = QStringLiteral("--sdk takes HOST:PORT with an IPv4 address, for example "
+                                  "127.0.0.1:6742");
+      return line;
+    }
   }
   return line;
 }

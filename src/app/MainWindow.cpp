@@ -31,6 +31,7 @@
 #include "app/LanguageSettings.h"
 #include "devices/catalogue/Catalogue.h"
 #include "platform/DataPaths.h"
+#include "sdk/SdkSettings.h"
 #include "update/Download.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateSettings.h"
@@ -206,6 +207,7 @@ bool CMainWnd::Initialise() {
   // This program takes over the lighting.
   emit lightControlAnnounced(1, 1);
   manager_->Start();
+  if (sdk::SdkServerEnabled()) SwitchLightingServer(true);
   DiagLine("thread slot 0: discovery started");
   lightingSync_.Start();
   StartTimer(kTimerScreen, 100);
@@ -375,6 +377,7 @@ void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
       SyncSelector();
       break;
     case Type::kItemHidden:
+      if (sdkDevices_) sdkDevices_->Refresh();
       // The device whose page was shown is gone: its child windows go with it, and a macro
       // recording on its page ends (the macro panel removes the hooks and enables the page).
       if (event.item >= 0 && event.item == shownItem_) {
@@ -386,6 +389,10 @@ void CMainWnd::OnDeviceEvent(const DeviceManager::Event& event) {
       break;
     case Type::kActivated:
       BringToFront();
+      break;
+    case Type::kItemShown:
+    case Type::kLinkSwitched:
+      if (sdkDevices_) sdkDevices_->Refresh();
       break;
     case Type::kPageBuilt:
       if (event.device != nullptr) {
@@ -689,6 +696,8 @@ void CMainWnd::OpenSettingsWindow(bool centred) {
     return result.ok;
   };
   setup.chooseLanguage = [this](int index) { ApplyLanguage(index); };
+  setup.lightingServerOn = sdkServer_ != nullptr;
+  setup.switchLightingServer = [this](bool on) { return SwitchLightingServer(on); };
   setup.languageConfigPath = FactoryDataFolder() + "Language.config";
   setup.lastCheckPath = UserDataRoot() + "updatetime.config";
   setup.downloadFolder = UpdateDownloadFolder();
@@ -923,6 +932,49 @@ void CMainWnd::OnLightControlRequest(int drive) {
   if (awake_) SetLightControl(lightControl_);
 }
 
+// ---- the lighting server ----
+
+bool CMainWnd::SwitchLightingServer(bool on) {
+  if (!on || shutDown_) {
+    const bool clientDrove = sdkDevices_ && sdkDevices_->ClientDrives();
+    sdkServer_.reset();
+    sdkDevices_.reset();
+    if (clientDrove) OnLightControlRequest(1);
+    sdk::StoreSdkServerEnabled(false);
+    return false;
+  }
+  if (sdkServer_) return true;
+  sdk::SdkServer::Options serverOptions;
+  const std::string address = sdk::SdkServerAddress(options_.sdkAddress);
+  if (!sdk::ParseServerAddress(address, serverOptions.host, serverOptions.port)) {
+    DiagLine("lighting server: the address '" + address + "' is not HOST:PORT");
+    ShowNotice(QStringLiteral("notice_sdk_server_failed_text"), true);
+    return false;
+  }
+  sdk::SdkDevices::Options options;
+  options.blockArgs = ProfileBlockArgs{0, 0, 1, screenSize_.width(), screenSize_.height()};
+  options.onListChanged = [this] {
+    if (sdkServer_) sdkServer_->DeviceListChanged();
+  };
+  options.onControlChanged = [this](bool clientDrives) {
+    OnLightControlRequest(clientDrives ? 0 : 1);
+  };
+  sdkDevices_ = std::make_unique<sdk::SdkDevices>(*manager_, loop_, options);
+  sdkDevices_->Refresh();
+  auto server = std::make_unique<sdk::SdkServer>(*sdkDevices_, serverOptions);
+  std::string error;
+  if (!server->Start(error)) {
+    DiagLine("lighting server: " + error);
+    sdkDevices_.reset();
+    ShowNotice(QStringLiteral("notice_sdk_server_failed_text"), true);
+    sdk::StoreSdkServerEnabled(false);
+    return false;
+  }
+  sdkServer_ = std::move(server);
+  sdk::StoreSdkServerEnabled(true);
+  return true;
+}
+
 // ---- game events ----
 
 ui::LightPanelView* CMainWnd::CurrentLightPanel() const {
@@ -963,6 +1015,8 @@ void CMainWnd::Shutdown() {
   // Slot 8, the synchronisation, then slot 0, discovery, and every device's threads; each is
   // given up to 1000 ms.
   lightingSync_.Stop();
+  sdkServer_.reset();
+  sdkDevices_.reset();
   manager_->Shutdown();
   DiagLine("所有对象处于激发状态\n");
   if (tray_ != nullptr) tray_->hide();

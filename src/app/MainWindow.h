@@ -33,6 +33,7 @@
 #include "hid/HidBackend.h"
 #include "lighting/GameEvent.h"
 #include "platform/EventLoop.h"
+#include "sdk/SdkDevices.h"
 #include "ui/Language.h"
 #include "app/SetWnd.h"
 #include "ui/Skin.h"
@@ -69,6 +70,8 @@ class CMainWnd : public QWidget, public ui::PanelHost {
     std::chrono::milliseconds gameEventHold{kGameEventHoldMs};
     // The update service's address; empty: the user's setting (UpdateServiceUrl).
     std::string updateUrl;
+    // Where the lighting server listens; empty: the user's setting (SdkServerAddress).
+    std::string sdkAddress;
   };
 
   using DeviceFactory = DeviceManager::DeviceFactory;
@@ -122,6 +125,13 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   void OnActivateRequest();
   // Another program asks this one to drive the lighting (1) or to leave it (0).
   void OnLightControlRequest(int drive);
+  // The lighting server (RGB programs drive the devices' lighting): started or stopped, and the
+  // choice kept in the settings. Returns whether it runs; when it cannot start (its address is
+  // taken) the window says so and the setting stays off. Started at initialisation when the
+  // setting is on. While a client drives the lighting, the window shows that another program
+  // controls it (OnLightControlRequest), and takes it back when the last client leaves.
+  bool SwitchLightingServer(bool on);
+  sdk::SdkServer* LightingServer() const { return sdkServer_.get(); }
   // A companion program's game event (lighting/GameEvent.h). The current device's light panel
   // takes the event's record, as a choice in its mode list does; Options::gameEventHold after
   // the newest event, the current device's light mode is its OldLedmode again. Not acted upon
@@ -225,6 +235,10 @@ class CMainWnd : public QWidget, public ui::PanelHost {
   std::unique_ptr<DeviceManager> manager_;
   // Reads the manager's devices on its own thread: stopped before them, so declared after.
   LightingSync lightingSync_;
+  // The lighting server and the devices as it shows them: stopped before the devices (Shutdown),
+  // the server before its devices' side.
+  std::unique_ptr<sdk::SdkDevices> sdkDevices_;
+  std::unique_ptr<sdk::SdkServer> sdkServer_;
   std::atomic<bool> pumpPosted_{false};
   QTimer pumpTimer_;
   // The devices' data folders, for the changes other programs make to the files.

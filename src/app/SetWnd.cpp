@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QDate>
 #include <QLabel>
 #include <QProgressBar>
@@ -157,6 +159,7 @@ CSetWnd::CSetWnd(QWidget* owner, const ui::Language* language, Setup setup)
     if (QWidget* w = Child(this, unused)) w->hide();
   }
   FillLanguages();
+  BindLightingServer();
 
   // The date of the check before this one; the first opening takes today's.
   previousCheck_ = ReadLastCheckDate(setup_.lastCheckPath);
@@ -207,6 +210,21 @@ void CSetWnd::FillLanguages() {
     if (index == setup_.languageIndex) return;
     setup_.languageIndex = index;
     if (setup_.chooseLanguage) setup_.chooseLanguage(index);
+  });
+}
+
+void CSetWnd::BindLightingServer() {
+  auto* option = Child<QCheckBox>(this, "sdk_server_switch");
+  if (option == nullptr) return;
+  option->setChecked(setup_.lightingServerOn);
+  connect(option, &QCheckBox::toggled, this, [this, option](bool on) {
+    if (!setup_.switchLightingServer) return;
+    // The server may not start (its address taken): the switch then shows that it is off.
+    const bool running = setup_.switchLightingServer(on);
+    if (running != on) {
+      const QSignalBlocker quiet(option);
+      option->setChecked(running);
+    }
   });
 }
 

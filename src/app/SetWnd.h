@@ -1,5 +1,6 @@
-// CSetWnd: the settings window: the interface language, and the update check of the connected
-// products and of the program itself.
+// CSetWnd: the settings window: the interface language, the lighting server (RGB programs of the
+// desktop drive the devices' lighting), and the update check of the connected products and of the
+// program itself.
 //
 // Each time it opens it asks the update service about every row it was given (their versions
 // known), one after the other on a worker thread, and lists the answers: a product with a newer
@@ -79,6 +80,10 @@ class CSetWnd final : public QWidget {
     std::function<update::UpdateInfo(const ProductVersionInfo&)> query;
     Download download;
     std::function<void(int index)> chooseLanguage;
+    // The lighting server's switch: whether it runs, and the owner's start (true) or stop
+    // (false), which answers whether it runs afterwards.
+    bool lightingServerOn = false;
+    std::function<bool(bool on)> switchLightingServer;
     std::string languageConfigPath;  // "Language.config"
     std::string lastCheckPath;       // "updatetime.config"
     std::string downloadFolder;      // ends with '/'
@@ -137,6 +142,7 @@ class CSetWnd final : public QWidget {
   void OnDownloadDone(int item, bool ok);
   bool Busy() const;
   void FillLanguages();
+  void BindLightingServer();
 
   const ui::Language* language_;
   Setup setup_;

@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   skarvel::app::CompanionBus companion;
   skarvel::app::CMainWnd::Options options;
   options.screenSize = args.screen;
+  options.sdkAddress = args.sdkAddress;
   std::shared_ptr<skarvel::audio::AudioConfLib> audio =
       skarvel::audio::CreateAudioConfLib(args.demo);
   // The emulated chip of --demo starts with what the state file kept of it.

@@ -7,13 +7,21 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QCheckBox>
 #include <QStackedWidget>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/SetWnd.h"
 #include "platform/DataPaths.h"
+#include "profiles/SettingsFile.h"
+#include "sdk/SdkProtocol.h"
+#include "sdk/SdkSettings.h"
 #include "support/LoopbackHttpServer.h"
 #include "tests/app/WindowTestSupport.h"
 #include "ui/Language.h"
@@ -251,6 +259,92 @@ TEST_F(SettingsWindowTest, ALanguageChosenThereTranslatesTheOpenWindows) {
   EXPECT_NE(StatusText(), before);
   EXPECT_EQ(StatusText(), Text("NoUpdateInfoText"));
   EXPECT_NE(ui::Language::ControlText(rig_.Control("control_light_status")), title);
+}
+
+// A TCP socket on the loopback address: listening on a free port (the port another program has
+// taken), or connected to one.
+class LoopbackSocket {
+ public:
+  LoopbackSocket() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+  ~LoopbackSocket() { close(fd_); }
+  uint16_t Listen() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    listen(fd_, 1);
+    socklen_t length = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
+    return ntohs(a.sin_port);
+  }
+  bool Connect(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  }
+  void Send(const std::vector<uint8_t>& bytes) {
+    [[maybe_unused]] const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(SettingsWindowTest, TheLightingServerIsSwitchedThereAndAClientTakesTheLighting) {
+  rig_.bus.Plug(sim::Attachment::KeyboardWired);
+  uint16_t port = 0;
+  {
+    LoopbackSocket probe;
+    port = probe.Listen();
+  }
+  rig_.WindowOptions().sdkAddress = "127.0.0.1:" + std::to_string(port);
+  test::RefusingPort nothing;
+  Start(nothing.Url("/api/"));
+  ASSERT_TRUE(rig_.WaitReadBack(1));
+  auto* server = Find<QCheckBox>("sdk_server_switch");
+  ASSERT_NE(server, nullptr);
+  EXPECT_FALSE(server->isChecked()) << "off until the user turns it on";
+  EXPECT_EQ(server->accessibleName(), server->objectName());
+
+  Click(server);
+  EXPECT_TRUE(server->isChecked());
+  ASSERT_NE(rig_.window->LightingServer(), nullptr);
+  EXPECT_TRUE(sdk::SdkServerEnabled());
+
+  // A client drives the keyboard: the window shows that another program controls the lighting,
+  // and takes it back when the client leaves.
+  const QString ours = rig_.window->Texts().Text(QStringLiteral("控制灯光"));
+  const QString theirs = rig_.window->Texts().Text(QStringLiteral("不控制灯光"));
+  EXPECT_EQ(ui::Language::ControlText(rig_.Control("control_light_status")), ours);
+  {
+    LoopbackSocket client;
+    ASSERT_TRUE(client.Connect(port));
+    client.Send(sdk::Packet(0, sdk::PacketId::kSetCustomMode));
+    EXPECT_TRUE(WaitFor([&] { return rig_.window->LightControl() == 0; }));
+    EXPECT_EQ(ui::Language::ControlText(rig_.Control("control_light_status")), theirs);
+  }
+  EXPECT_TRUE(WaitFor([&] { return rig_.window->LightControl() == 1; }));
+  EXPECT_EQ(ui::Language::ControlText(rig_.Control("control_light_status")), ours);
+
+  Click(server);
+  EXPECT_FALSE(server->isChecked());
+  EXPECT_EQ(rig_.window->LightingServer(), nullptr);
+  EXPECT_FALSE(sdk::SdkServerEnabled());
+
+  // Another program has the port: the switch stays off and the window says why.
+  LoopbackSocket other;
+  rig_.window->Shutdown();
+  rig_.window.reset();
+  rig_.WindowOptions().sdkAddress = "127.0.0.1:" + std::to_string(other.Listen());
+  Start(nothing.Url("/api/"));
+  server = Find<QCheckBox>("sdk_server_switch");
+  Click(server);
+  EXPECT_FALSE(server->isChecked());
+  EXPECT_EQ(rig_.window->LightingServer(), nullptr);
+  ASSERT_NE(rig_.window->Notice(), nullptr);
+  EXPECT_EQ(rig_.window->Notice()->text(), Text("notice_sdk_server_failed_text"));
 }
 
 }  // namespace

@@ -289,11 +289,16 @@ def settings_window():
                             combo("Language_combox_info", role="list (combo): languages, filled by the code",
                                   props={"minimumSize": ("size", 200, 30)}),
                             hspace(), spacing=10, margins=(16, 10, 16, 10))),
+                     card(V(check("sdk_server_switch", "sdk_server_text",
+                                  role="option: RGB programs drive the lighting (the lighting server)",
+                                  tip="sdk_server_tip"),
+                            label("sdk_server_hint_text", wrap=True, style="muted"),
+                            spacing=4, margins=(16, 10, 16, 10))),
                      card(V(title("update_title_text"), status,
                             stacked("get_update_tab_layout", [list_page, confirm_page],
                                     role="tab layout: 0 the list, 1 the confirmation"),
                             spacing=10, margins=(16, 12, 16, 16))),
-                     spacing=12, margins=(16, 4, 16, 16), stretch=(0, 1))),
+                     spacing=12, margins=(16, 4, 16, 16), stretch=(0, 0, 1))),
                  spacing=8, stretch=(0, 1)))
     return UiFile("XML/setwnd.ui", root)
 

@@ -369,6 +369,18 @@ TEXTS = {
                             "耳机的声音芯片在这台电脑上不报告虚拟环绕声的状态。"),
     "set_title_text": ("Settings", "设置"),
     "language_text": ("Language", "语言"),
+    "sdk_server_text": ("Let RGB programs drive the lighting", "允许 RGB 程序控制灯光"),
+    "sdk_server_tip": ("Runs a lighting server on this computer that any OpenRGB SDK client can "
+                       "use (127.0.0.1, port 6742)",
+                       "在本机运行灯光服务，任何 OpenRGB SDK 客户端都可连接（127.0.0.1，端口 6742）"),
+    "sdk_server_hint_text": ("Any OpenRGB SDK client on this computer can then list the devices "
+                             "and set their modes and colours; while one does, the window shows "
+                             "that another program controls the lighting.",
+                             "开启后，本机任何 OpenRGB SDK 客户端都可列出设备并设置其灯效和颜色；"
+                             "客户端控制期间，窗口显示灯光由其他程序控制。"),
+    "notice_sdk_server_failed_text": ("The lighting server cannot start: its address is taken by "
+                                      "another program (an OpenRGB server?)",
+                                      "灯光服务无法启动：其地址已被其他程序占用（OpenRGB 服务？）"),
     "update_title_text": ("Updates", "更新"),
     "update_selected_text": ("Update the chosen", "更新所选项"),
     "update_confirm_text": ("The chosen updates are downloaded to this computer. Install each one yourself "
