@@ -50,6 +50,8 @@ TEST(DeviceFactory, EachKindOffersItsCapabilities) {
     EXPECT_EQ(offers.lightBlock != nullptr, c.lightBlock);
     EXPECT_EQ(offers.headsetAudio != nullptr, c.headsetAudio);
     EXPECT_EQ(offers.recoil != nullptr, c.recoil);
+    // Every kind takes another program's frames, in one form or the other.
+    EXPECT_NE(offers.directLighting, nullptr);
   }
   // The audio library is asked for by the headset alone.
   EXPECT_EQ(audioAsked, 1);
