@@ -6,6 +6,10 @@ BUILD_TYPE ?= RelWithDebInfo
 SANITIZE   ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# `make fuzz`: seconds per fuzz target, and the build folder of the fuzz targets.
+FUZZ_TIME  ?= 60
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TARGETS := fuzz_report_descriptor fuzz_json_files fuzz_device_replies
 
 # Every Debian package the build, the tests, the benchmarks and the package need, installed
 # without their Recommends. `make check-deps` proves the list against what the build reads.
@@ -16,7 +20,8 @@ DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n \
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-ui-core fonts-noto-cjk dbus-daemon \
-  strace dpkg-dev file desktop-file-utils appstream groff-base
+  strace dpkg-dev file desktop-file-utils appstream groff-base \
+  clang-14 libfuzzer-14-dev
 
 # The lighting server's test drives it with an RGB program from the npm registry, which needs node
 # and npm. Debian's nodejs comes without npm; a node that brings its own npm (as NodeSource's
@@ -26,7 +31,7 @@ NODE_DEB_PACKAGES := nodejs npm
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: all deps configure build test test-sanitize test-tsan run bench clean install-udev-rule \
-  check-deps package test-package
+  check-deps package test-package fuzz
 
 all: build
 
@@ -74,6 +79,17 @@ test-tsan: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir build-tsan -L threads --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets of tests/fuzz, built with clang in their own folder, each run for
+# FUZZ_TIME seconds on a copy of its seed corpus. Fails on any crash, leak or time-out; what was
+# found stays in $(FUZZ_BUILD)/fuzz-artifacts/<target>/.
+fuzz: deps
+	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then \
+	  CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARVEL_FUZZ=ON -DSKARVEL_TESTS=OFF -DSKARVEL_BENCH=OFF; \
+	fi
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	tests/fuzz/run-fuzz $(FUZZ_BUILD)/bin $(FUZZ_TIME) $(FUZZ_BUILD)/fuzz-artifacts $(FUZZ_TARGETS)
+
 run: build
 	$(BUILD)/bin/skarvel --demo
 
@@ -101,4 +117,4 @@ install-udev-rule:
 	$(SUDO) udevadm control --reload-rules && $(SUDO) udevadm trigger --subsystem-match=hidraw
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan skarvel_*.deb
+	rm -rf $(BUILD) build-sanitize build-tsan $(FUZZ_BUILD) skarvel_*.deb
