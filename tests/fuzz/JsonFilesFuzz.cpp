@@ -210,6 +210,7 @@ void RecoilPatternFile(const Input& in) {
     const Bullet bullet = files.ShowBullet();
     files.SaveBullet(bullet);
     files.ImportPattern(path);
+    KeyTableWriter::ReadEventFile(path);
   }
   CheckDamagedFileKept(path, in.bytes);
 }
@@ -342,15 +343,34 @@ void DeviceProfileFile(const Input& in) {
 }
 
 void DeviceUserFile(const Input& in) {
-  const Kind& kind = kKinds[in.variant % kKinds.size()];
-  // The variant's second choice: the profile list, the light presets or the macro list.
-  const unsigned which = (in.variant / kKinds.size()) % 3;
+  // The variant chooses the kind and the file: the profile list or the light presets (read),
+  // the macro list (macros sent), a recoil pattern (patterns sent).
+  const unsigned which = (in.variant / kKinds.size()) % 4;
+  const std::size_t kinds = which < 2 ? kKinds.size() : which == 2 ? 2 : 1;
+  const Kind& kind = kKinds[in.variant % kinds];
   const std::string folder = UserDataFolder(kind.folder);
-  const std::string path = which == 0   ? folder + std::string(kProfileListFileName)
-                           : which == 1 ? LightPresetListPath(kind.folder)
-                                        : folder + "macro.config";
+  std::string path;
+  std::vector<std::string> line;
+  switch (which) {
+    case 0:
+      path = folder + std::string(kProfileListFileName);
+      line = {kind.word, "read"};
+      break;
+    case 1:
+      path = LightPresetListPath(kind.folder);
+      line = {kind.word, "read"};
+      break;
+    case 2:
+      path = folder + "macro.config";
+      line = {kind.word, "macro", "write"};
+      break;
+    default:
+      path = folder + ShootPatternFileName(static_cast<int>(in.variant % kShootGunCount));
+      line = {"mouse", "recoil", "write"};
+      break;
+  }
   WriteFile(path, in.bytes);
-  RunCli({kind.word, "read"});
+  RunCli(line);
   if (which == 1) {
     CheckUnchanged(path, in.bytes);
   } else {
@@ -358,12 +378,32 @@ void DeviceUserFile(const Input& in) {
   }
 }
 
+// A light effect file, named by the "Guid" of the chosen preset of the light preset list.
+void LightEffectFile(const Input& in) {
+  const Kind& kind = kKinds[in.variant % kKinds.size()];
+  const std::string presets = LightPresetListPath(kind.folder);
+  const std::string preset = "[ { \"Guid\" : \"fuzz\", \"LightName\" : \"fuzz\" } ]";
+  WriteFile(presets, "{ \"LightInfo\" : [ " + preset + ", " + preset + ", " + preset + ", " +
+                         preset + " ] }\n");
+  const std::string path = FolderOfPath(presets) + "fuzz" + std::string(kLightEffectFileExtension);
+  WriteFile(path, in.bytes);
+  {
+    const WatchedRun watched;
+    CBasicProfiledata profile;
+    profile.SetLightConfigPath(presets);
+    profile.LoadLightConfig(presets);
+    profile.SetLightInfo(LightInfoRecord{});
+    profile.GetLedEffects();
+  }
+  CheckUnchanged(path, in.bytes);
+}
+
 using Scenario = void (*)(const Input&);
 constexpr Scenario kScenarios[] = {
     ProfileListFile,   ProfileFile,        MacroListFile,     MacroEventFile,
     RecoilPatternFile, DemoStateFileScenario, SettingsFile,   LanguageListFile,
     LightListFiles,    FactoryProfileFile, KeySlotMapFile,    DeviceProfileFile,
-    DemoStateThroughCli, DeviceUserFile,
+    DemoStateThroughCli, DeviceUserFile,  LightEffectFile,
 };
 constexpr unsigned kScenarioCount = sizeof kScenarios / sizeof kScenarios[0];
 
