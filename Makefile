@@ -11,17 +11,18 @@ FUZZ_TIME  ?= 60
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TARGETS := fuzz_report_descriptor fuzz_json_files fuzz_device_replies
 
-# Every Debian package the build, the tests, the benchmarks and the package need, installed
-# without their Recommends. `make check-deps` proves the list against what the build reads.
-# Qt's UiTools needs the OpenGL widgets' CMake files, which only a Recommends of qt6-base-dev
-# brings in.
+# Every Debian package the build, the tests, the benchmarks, the fuzz targets and the package
+# need, installed without their Recommends. `make check-deps` proves the list against what the
+# build reads. Qt's UiTools needs the OpenGL widgets' CMake files, which only a Recommends of
+# qt6-base-dev brings in; clang's sanitizer and fuzzer runtimes are only a Recommends of
+# libclang-common-14-dev, and CMake archives with llvm-ar-14 (llvm-14) when clang builds.
 DEB_PACKAGES := build-essential cmake ninja-build pkg-config git \
   libjsoncpp-dev libcurl4-openssl-dev libssl-dev libudev-dev libsystemd-dev libasound2-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n \
   fonts-wqy-microhei fonts-dejavu-core fonts-noto-ui-core fonts-noto-cjk dbus-daemon \
   strace dpkg-dev file desktop-file-utils appstream groff-base \
-  clang-14 libfuzzer-14-dev
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev llvm-14
 
 # The lighting server's test drives it with an RGB program from the npm registry, which needs node
 # and npm. Debian's nodejs comes without npm; a node that brings its own npm (as NodeSource's
@@ -97,10 +98,15 @@ bench: build
 	bench/run-benchmarks $(BUILD)
 
 # Fails, naming the package, when the build reads a file of a package DEB_PACKAGES does not
-# bring in (a fresh machine would not have it).
+# bring in (a fresh machine would not have it). The fuzz build is proved too when it is there.
 check-deps: build
 	tools/check-deps collect . $(BUILD) $(BUILD)/check-deps-files.txt
 	tools/check-deps verify $(BUILD)/check-deps-files.txt $(DEB_PACKAGES)
+	@if [ -f $(FUZZ_BUILD)/build.ninja ]; then \
+	  echo "tools/check-deps collect . $(FUZZ_BUILD) $(FUZZ_BUILD)/check-deps-files.txt"; \
+	  tools/check-deps collect . $(FUZZ_BUILD) $(FUZZ_BUILD)/check-deps-files.txt && \
+	  tools/check-deps verify $(FUZZ_BUILD)/check-deps-files.txt $(DEB_PACKAGES); \
+	fi
 
 # A Debian package of the programs and their data: skarvel_<version>_<arch>.deb, here.
 package: build
