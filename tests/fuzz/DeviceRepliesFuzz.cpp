@@ -10,8 +10,6 @@
 //
 // What must hold: no crash, no undefined behaviour, no leak, no hang (libFuzzer's -timeout), an
 // exit code of the documented ones, and no file written outside the scratch home.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -179,18 +177,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace skarvel;
   using namespace skarvel::fuzz;
-  FuzzedDataProvider input(data, size);
-  const uint8_t plugged = input.ConsumeIntegral<uint8_t>();
-  const std::size_t verbCount = 1 + input.ConsumeIntegral<uint8_t>() % kMaxVerbs;
+  std::size_t at = 0;
+  const auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+  const uint8_t plugged = next();
+  const std::size_t verbCount = 1 + next() % kMaxVerbs;
   std::vector<std::vector<std::string>> lines;
   for (std::size_t i = 0; i < verbCount; ++i) {
-    const uint8_t choice = input.ConsumeIntegral<uint8_t>();
+    const uint8_t choice = next();
     std::vector<std::string> line = kVerbs[(choice & 0x7F) % kVerbs.size()];
     if (choice & 0x80) line.insert(line.begin(), "--json");
     lines.push_back(std::move(line));
   }
-  auto stream =
-      std::make_shared<MutationStream>(input.ConsumeRemainingBytes<uint8_t>());
+  auto stream = std::make_shared<MutationStream>(std::vector<uint8_t>(data + at, data + size));
 
   ResetHome();
   {
@@ -202,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const std::vector<std::string>& line : lines) {
       std::ostringstream out, err;
       const int code = cli::RunCliOnBus(bus, line, out, err);
+      ShowRun(line, code, out.str(), err.str());
       SKARVEL_FUZZ_CHECK(code >= cli::ExitCode::kOk && code <= cli::ExitCode::kNotConnected,
                          "skarvelctl " + line.back() + " ended with exit code " +
                              std::to_string(code));

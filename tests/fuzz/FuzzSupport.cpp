@@ -212,6 +212,15 @@ bool ReadFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
+void ShowRun(const std::vector<std::string>& line, int code, const std::string& out,
+             const std::string& err) {
+  static const bool verbose = std::getenv("SKARVEL_FUZZ_VERBOSE") != nullptr;
+  if (!verbose) return;
+  std::string text = "skarvelctl";
+  for (const std::string& word : line) text += " " + word;
+  std::fprintf(stderr, "%s: exit %d\n%s%s", text.c_str(), code, out.c_str(), err.c_str());
+}
+
 void Fail(const std::string& what) {
   watching = false;
   std::fprintf(stderr, "==skarvel-fuzz== check failed: %s\n", what.c_str());

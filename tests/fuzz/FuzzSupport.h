@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace skarvel::fuzz {
 
@@ -45,6 +46,11 @@ void WriteFile(const std::string& path, const uint8_t* data, std::size_t size);
 void WriteFile(const std::string& path, const std::string& bytes);
 // The bytes of a file; false when it is not there.
 bool ReadFile(const std::string& path, std::string& bytes);
+
+// With SKARVEL_FUZZ_VERBOSE set (when replaying one input), prints a command line the target ran,
+// its exit code and what it printed.
+void ShowRun(const std::vector<std::string>& line, int code, const std::string& out,
+             const std::string& err);
 
 // Prints the failed check and aborts (libFuzzer keeps the input as a crash).
 [[noreturn]] void Fail(const std::string& what);

@@ -76,6 +76,7 @@ void RunCli(const std::vector<std::string>& line) {
   const WatchedRun watched;
   std::ostringstream out, err;
   const int code = cli::RunCliOnBus(bus, line, out, err);
+  ShowRun(line, code, out.str(), err.str());
   SKARVEL_FUZZ_CHECK(code >= cli::ExitCode::kOk && code <= cli::ExitCode::kNotConnected,
                      "skarvelctl ended with exit code " + std::to_string(code));
 }
