@@ -206,5 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                              std::to_string(code));
     }
   }
+  CheckWrittenFiles({});
   return 0;
 }

@@ -237,4 +237,26 @@ void CheckDamagedFileKept(const std::string& path, const std::string& original) 
                      path + " was replaced but what it held is not kept in " + path + ".bad");
 }
 
+void CheckWrittenFiles(const std::string& planted) {
+  static constexpr std::string_view kJsonKinds[] = {".Json", ".ini", ".config", ".json",
+                                                    ".Shoot", ".mac", ".light"};
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(homeFolder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file()) continue;
+    const std::string name = it->path().filename().string();
+    SKARVEL_FUZZ_CHECK(name.find(".tmp-") == std::string::npos,
+                       "a temporary file was left behind: " + it->path().string());
+    bool json = false;
+    for (std::string_view kind : kJsonKinds) {
+      json = json || (name.size() > kind.size() &&
+                      std::string_view(name).substr(name.size() - kind.size()) == kind);
+    }
+    std::string bytes;
+    if (!json || !ReadFile(it->path().string(), bytes) || bytes == planted) continue;
+    SKARVEL_FUZZ_CHECK(JsonFileStore::ParseJson(bytes).isObject(),
+                       "a file the program wrote does not read back: " + it->path().string());
+  }
+}
+
 }  // namespace skarvel::fuzz

@@ -64,4 +64,9 @@ void ShowRun(const std::vector<std::string>& line, int code, const std::string& 
 // path + ".bad" must hold `original` exactly.
 void CheckDamagedFileKept(const std::string& path, const std::string& original);
 
+// What the program writes reads back: no temporary file of a replacement is left in the scratch
+// home, and every file of the program's JSON kinds there is a JSON object, except one that
+// still holds `planted` (the fuzz input, which the program may leave or copy as it is).
+void CheckWrittenFiles(const std::string& planted);
+
 }  // namespace skarvel::fuzz

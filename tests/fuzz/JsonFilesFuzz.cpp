@@ -424,5 +424,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   in.bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
   ResetHome();
   kScenarios[data[0] % kScenarioCount](in);
+  CheckWrittenFiles(in.bytes);
   return 0;
 }
