@@ -9,7 +9,8 @@
 // has run out, changes nothing.
 //
 // What must hold: no crash, no undefined behaviour, no leak, no hang (libFuzzer's -timeout), an
-// exit code of the documented ones, and no file written outside the scratch home.
+// exit code of the documented ones, no file written outside the scratch home, and the files
+// written there read back (CheckWrittenFiles).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

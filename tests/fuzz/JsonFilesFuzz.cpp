@@ -10,7 +10,8 @@
 // written outside the scratch home (the factory data included); a file the program could not use
 // and replaced is kept as its name + ".bad" (CheckDamagedFileKept), except where the program
 // says otherwise: the demo state file is never replaced when it could not be loaded, and the
-// key-slot map, the program's own record of the device, is replaced by a readable map.
+// key-slot map, the program's own record of the device, is replaced by a readable map; what the
+// program wrote reads back (CheckWrittenFiles).
 #include <array>
 #include <chrono>
 #include <cstddef>
