@@ -154,6 +154,14 @@ void ProfileFile(const Input& in) {
     profile->LoadScratchSection(path);
     profile->SetKeyList(profile->GetKeyList());
     profile->Save();
+    // The same bytes as a file the user imports into another kind's list, which is then
+    // exported again.
+    const Kind& other = kKinds[(in.variant + 1) % kKinds.size()];
+    ProfileList list(FixedClock());
+    list.SetPaths(UserDataFolder(other.folder), FactoryProfilePath(other.folder));
+    list.LoadList();
+    list.ImportProfile(path);
+    list.ExportProfile(HomeFolder() + "exported.Json");
   }
   CheckDamagedFileKept(path, in.bytes);
 }
@@ -192,6 +200,7 @@ void MacroEventFile(const Input& in) {
     library.LoadEvents(0);
     KeyTableWriter::ReadEventFile(path);
     library.ExportMacro(0, folder + "exported.mac");
+    library.ImportMacro(path);
   }
   CheckUnchanged(path, in.bytes);
 }
