@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # `make fuzz`: seconds per fuzz target, and the build folder of the fuzz targets.
 FUZZ_TIME  ?= 60
 FUZZ_BUILD ?= build-fuzz
-FUZZ_TARGETS := fuzz_report_descriptor fuzz_json_files fuzz_device_replies
+FUZZ_TARGETS := fuzz_report_descriptor fuzz_json_files fuzz_device_replies fuzz_sdk_packets
 
 # Every Debian package the build, the tests, the benchmarks, the fuzz targets and the package
 # need, installed without their Recommends. `make check-deps` proves the list against what the
