@@ -57,7 +57,17 @@ class CountingBackend : public hid::HidBackend {
       : inner_(inner), watch_(watch) {}
 
   std::unique_ptr<hid::ChangeWatch> WatchChanges() override {
-    return watch_ ? inner_.WatchChanges() : nullptr;
+    if (!watch_) return nullptr;
+    return std::make_unique<CountedWatch>(*this, inner_.WatchChanges());
+  }
+  // Waits until discovery has gone to sleep on the watch `times` times in all.
+  bool WaitAsleep(int times) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, kGuard, [&] { return sleeps_ >= times; });
+  }
+  int sleeps() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sleeps_;
   }
   std::vector<std::string> opened() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -107,7 +117,27 @@ class CountingBackend : public hid::HidBackend {
   int presenceChecks_ = 0;
   bool failEnumeration_ = false;
   bool watch_ = false;
+  int sleeps_ = 0;
   std::vector<std::string> opened_;
+
+  // Counts each time discovery goes to sleep on the watch.
+  class CountedWatch : public hid::ChangeWatch {
+   public:
+    CountedWatch(CountingBackend& owner, std::unique_ptr<hid::ChangeWatch> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+    bool Wait(int timeoutMs, const StopEvent& stop, hid::InterfaceChanges& changes) override {
+      {
+        std::lock_guard<std::mutex> lock(owner_.mutex_);
+        ++owner_.sleeps_;
+        owner_.changed_.notify_all();
+      }
+      return inner_->Wait(timeoutMs, stop, changes);
+    }
+
+   private:
+    CountingBackend& owner_;
+    std::unique_ptr<hid::ChangeWatch> inner_;
+  };
 };
 
 // Records the messages of a DirectMessageSink, which arrive on the discovery thread.
@@ -333,12 +363,14 @@ TEST(DiscoveryThread, WithAChangeWatchItLooksOnlyWhenNodesComeOrGo) {
   DiscoveryThread discovery(backend, log.sink());
   discovery.Start();
   ASSERT_TRUE(log.WaitFor([](const auto& m) { return Has(m, Msg::Activate, 0); }));
+  ASSERT_TRUE(backend.WaitAsleep(1));
 
   const int enumerations = backend.enumerations();
   const std::size_t opens = backend.opened().size();
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(backend.enumerations(), enumerations) << "discovery looked while nothing changed";
   EXPECT_EQ(backend.opened().size(), opens);
+  EXPECT_EQ(backend.sleeps(), 1) << "discovery woke while nothing changed";
 
   const auto count = [](const auto& messages, uint32_t message) {
     return std::count_if(messages.begin(), messages.end(),
@@ -354,9 +386,10 @@ TEST(DiscoveryThread, WithAChangeWatchItLooksOnlyWhenNodesComeOrGo) {
   const std::size_t before = backend.opened().size();
   start = std::chrono::steady_clock::now();
   bus.Unplug(Attachment::KeyboardWired);
+  const int asleep = backend.sleeps();
   ASSERT_TRUE(log.WaitFor([&](const auto& m) { return count(m, Msg::InterfaceLost) > 0; }));
   EXPECT_LE(std::chrono::steady_clock::now() - start, 150ms) << "the loss came late";
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(backend.WaitAsleep(asleep + 1));
   const std::vector<std::string> opened = backend.opened();
   for (std::size_t i = before; i < opened.size(); ++i) {
     EXPECT_EQ(std::count(mousePaths.begin(), mousePaths.end(), opened[i]), 0)
