@@ -382,14 +382,15 @@ TEST(DiscoveryThread, WithAChangeWatchItLooksOnlyWhenNodesComeOrGo) {
   ASSERT_TRUE(log.WaitFor([&](const auto& m) { return count(m, Msg::InterfaceArrived) > arrivals; }));
   EXPECT_LE(std::chrono::steady_clock::now() - start, 150ms) << "the arrival came late";
 
+  ASSERT_TRUE(backend.WaitAsleep(2));  // the round of the arrival is over
+
   const std::vector<std::string> mousePaths = bus.PathsOf(Attachment::MouseWired);
   const std::size_t before = backend.opened().size();
   start = std::chrono::steady_clock::now();
   bus.Unplug(Attachment::KeyboardWired);
-  const int asleep = backend.sleeps();
   ASSERT_TRUE(log.WaitFor([&](const auto& m) { return count(m, Msg::InterfaceLost) > 0; }));
   EXPECT_LE(std::chrono::steady_clock::now() - start, 150ms) << "the loss came late";
-  ASSERT_TRUE(backend.WaitAsleep(asleep + 1));
+  ASSERT_TRUE(backend.WaitAsleep(3));
   const std::vector<std::string> opened = backend.opened();
   for (std::size_t i = before; i < opened.size(); ++i) {
     EXPECT_EQ(std::count(mousePaths.begin(), mousePaths.end(), opened[i]), 0)
