@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/FreePort.h"
 #include "cli/Cli.h"
 #include "sdk/SdkProtocol.h"
 #include "sim/VirtualBus.h"
@@ -39,18 +40,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 // The CPU time of this process's threads whose name begins with `prefix` (the scheduler's own
 // count, in nanoseconds).
@@ -88,7 +77,7 @@ class Served {
     sigaddset(&both, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &both, &previous_);
     bus_.Plug(sim::Attachment::KeyboardWired);
-    port_ = FreePort();
+    port_ = test::FreePort();
     serve_ = std::async(std::launch::async, [this] {
       std::ostringstream out, err;
       return cli::RunCliOnBus(bus_, {"--sdk=127.0.0.1:" + std::to_string(port_), "serve"}, out,

@@ -27,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/FreePort.h"
 #include "cli/Cli.h"
 #include "profiles/JsonFileStore.h"
 #include "sim/VirtualBus.h"
@@ -57,18 +58,6 @@ std::string ClientModules() {
   // Another test run may have installed it meanwhile: either copy will do.
   fs::rename(scratch.path() / "node_modules", modules, ignored);
   return fs::exists(modules / "openrgb-sdk" / "package.json") ? modules.string() : std::string();
-}
-
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  close(fd);
-  return ntohs(a.sin_port);
 }
 
 // node sdk_client.js, fed commands on its standard input.
@@ -161,7 +150,7 @@ class SdkClientTest : public ::testing::Test {
                               sim::Attachment::MousePad, sim::Attachment::Headset}) {
       bus_.Plug(a);
     }
-    port_ = FreePort();
+    port_ = test::FreePort();
     serve_ = std::async(std::launch::async, [this] {
       std::ostringstream out, err;
       const int code = cli::RunCliOnBus(
