@@ -1,5 +1,6 @@
 #include "ui/controls/DeviceKeyButton.h"
 
+#include <QCache>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -18,6 +19,14 @@ const QColor kSelectionFrame(0x00, 0xc2, 0xff);
 
 QSize PixelSize(const QWidget* widget) {
   return widget->size() * widget->devicePixelRatioF();
+}
+
+// Tinted light pictures shared by every key button: the keys of a preview mostly show a few
+// colours at a time (all of them one colour in many effects), so a colour step builds each
+// picture once instead of once per key. Used on the GUI thread only.
+QCache<QString, QPixmap>& SharedTints() {
+  static QCache<QString, QPixmap> tints(512);
+  return tints;
 }
 
 }  // namespace
@@ -79,6 +88,16 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
     return tinted_.pixmap;
   }
   tinted_ = {lightImage_, overlayColour_, pixels, {}};
+  const QString key = QStringLiteral("%1|%2x%3|%4")
+                          .arg(lightImage_)
+                          .arg(pixels.width())
+                          .arg(pixels.height())
+                          .arg(overlayColour_, 0, 16);
+  if (const QPixmap* shared = SharedTints().object(key)) {
+    tinted_.pixmap = *shared;
+    tinted_.pixmap.setDevicePixelRatio(devicePixelRatioF());
+    return tinted_.pixmap;
+  }
   // The mask is scaled once per size: the colour changes with every lighting step, and smooth
   // scaling on each of them cost more than the rest of the window's painting.
   if (maskName_ != lightImage_ || scaledMask_.size() != pixels) {
@@ -105,6 +124,7 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
   }
   tinted_.pixmap = QPixmap::fromImage(image);
   tinted_.pixmap.setDevicePixelRatio(devicePixelRatioF());
+  SharedTints().insert(key, new QPixmap(tinted_.pixmap));
   return tinted_.pixmap;
 }
 
