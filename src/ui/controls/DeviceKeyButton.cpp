@@ -1,8 +1,8 @@
 #include "ui/controls/DeviceKeyButton.h"
 
-#include <QCache>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRadialGradient>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -19,14 +19,6 @@ const QColor kSelectionFrame(0x00, 0xc2, 0xff);
 
 QSize PixelSize(const QWidget* widget) {
   return widget->size() * widget->devicePixelRatioF();
-}
-
-// Tinted light pictures shared by every key button: the keys of a preview mostly show a few
-// colours at a time (all of them one colour in many effects), so a colour step builds each
-// picture once instead of once per key. Used on the GUI thread only.
-QCache<QString, QPixmap>& SharedTints() {
-  static QCache<QString, QPixmap> tints(512);
-  return tints;
 }
 
 }  // namespace
@@ -88,13 +80,15 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
     return tinted_.pixmap;
   }
   tinted_ = {lightImage_, overlayColour_, pixels, {}};
-  const QString key = QStringLiteral("%1|%2x%3|%4")
+  // Tinted pictures are shared by every key button through Qt's pixmap cache: the keys of a
+  // preview mostly show a few colours at a time (all of them one colour in many effects), so a
+  // colour step builds each picture once instead of once per key.
+  const QString key = QStringLiteral("skarvel-tint|%1|%2x%3|%4")
                           .arg(lightImage_)
                           .arg(pixels.width())
                           .arg(pixels.height())
                           .arg(overlayColour_, 0, 16);
-  if (const QPixmap* shared = SharedTints().object(key)) {
-    tinted_.pixmap = *shared;
+  if (QPixmapCache::find(key, &tinted_.pixmap)) {
     tinted_.pixmap.setDevicePixelRatio(devicePixelRatioF());
     return tinted_.pixmap;
   }
@@ -124,7 +118,7 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
   }
   tinted_.pixmap = QPixmap::fromImage(image);
   tinted_.pixmap.setDevicePixelRatio(devicePixelRatioF());
-  SharedTints().insert(key, new QPixmap(tinted_.pixmap));
+  QPixmapCache::insert(key, tinted_.pixmap);
   return tinted_.pixmap;
 }
 
