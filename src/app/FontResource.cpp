@@ -110,6 +110,17 @@ int ProgramFonts::LoadAll() {
   return loaded;
 }
 
+bool ProgramFonts::LoadFace(std::string_view face) {
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    if (kProgramFontFiles[i].face != face) continue;
+    if (fonts_[i]->IsLoaded()) return true;
+    if (!fonts_[i]->Load(FromView(kProgramFontFiles[i].relativePath))) return false;
+    RegisterFaceSubstitutions(*this);
+    return true;
+  }
+  return false;
+}
+
 void ProgramFonts::UnloadAll() {
   for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it) (*it)->Unload();
 }

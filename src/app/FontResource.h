@@ -77,6 +77,9 @@ class ProgramFonts {
   // Loads every file of kProgramFontFiles in order; a file that cannot be loaded is skipped.
   // Returns how many were loaded.
   int LoadAll();
+  // Loads the file of `face` (of kProgramFontFiles) unless it is loaded, and registers the face
+  // substitutions again. True when the face's font is loaded.
+  bool LoadFace(std::string_view face);
   void UnloadAll();
   const std::vector<std::unique_ptr<FontResource>>& Fonts() const { return fonts_; }
 

@@ -866,6 +866,7 @@ void CMainWnd::ApplyLanguage(int index) {
     entry = &list.front();
   }
   if (const auto face = FontFaceChange(languageIndex_, entry->index)) {
+    if (options_.loadFontFace) options_.loadFontFace(*face);
     if (fonts_) fonts_->SetFontFace(QString::fromStdString(*face));
     ApplyFonts();
   }

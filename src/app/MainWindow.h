@@ -72,6 +72,10 @@ class CMainWnd : public QWidget, public ui::PanelHost {
     std::string updateUrl;
     // Where the lighting server listens; empty: the user's setting (SdkServerAddress).
     std::string sdkAddress;
+    // Makes the program's font of a face available before a language that uses it is shown
+    // (the program registers its large fonts only when a language needs them); none: every font
+    // is there already.
+    std::function<void(const std::string& face)> loadFontFace;
   };
 
   using DeviceFactory = DeviceManager::DeviceFactory;

@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Skarvel QX400-RGB"));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  // The fonts first, before any window exists; a missing font changes nothing else.
+  // The Latin font first, before any window exists; the large ones (Chinese, Thai) when a
+  // language that uses them is chosen. A missing font changes nothing else.
   skarvel::app::ProgramFonts fonts(QString::fromStdString(skarvel::ProgramDataDir()));
-  fonts.LoadAll();
-  skarvel::app::RegisterFaceSubstitutions(fonts);
+  fonts.LoadFace(skarvel::app::kLatinFace);
 
   skarvel::app::SingleInstance instance;
   if (!instance.TryBecomePrimary()) {
@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
 
   skarvel::app::CompanionBus companion;
   skarvel::app::CMainWnd::Options options;
+  options.loadFontFace = [&fonts](const std::string& face) { fonts.LoadFace(face); };
   options.screenSize = args.screen;
   options.sdkAddress = args.sdkAddress;
   std::shared_ptr<skarvel::audio::AudioConfLib> audio =

@@ -346,6 +346,24 @@ TEST(FontResourceTest, FaceNamesOfTheLanguagesShowTheShippedFonts) {
   for (const auto& font : fonts.Fonts()) EXPECT_FALSE(font->IsLoaded());
 }
 
+// The large fonts are registered only when a language asks for their face.
+TEST(FontResourceTest, AFaceLoadsItsOwnFontAloneAndOnce) {
+  ProgramFonts fonts(QString::fromStdString(ProgramDataDir()));
+  if (!fonts.LoadFace(kThaiFace)) GTEST_SKIP() << "the build made no Font folder";
+  for (std::size_t i = 0; i < fonts.Fonts().size(); ++i) {
+    EXPECT_EQ(fonts.Fonts()[i]->IsLoaded(), kProgramFontFiles[i].face == kThaiFace)
+        << kProgramFontFiles[i].relativePath;
+  }
+  QFont asked(QString::fromUtf8(kThaiFace.data(), static_cast<qsizetype>(kThaiFace.size())));
+  asked.setPixelSize(15);
+  std::size_t thai = 0;
+  while (kProgramFontFiles[thai].face != kThaiFace) ++thai;
+  EXPECT_TRUE(fonts.Fonts()[thai]->Families().contains(QFontInfo(asked).family()));
+  EXPECT_TRUE(fonts.LoadFace(kThaiFace));  // already there
+  EXPECT_FALSE(fonts.LoadFace("No Such Face"));
+  fonts.UnloadAll();
+}
+
 TEST(FontResourceTest, FamilyForFacePrefersTheFamilyTheFaceIsNamedAfter) {
   struct Case {
     const char* face;
