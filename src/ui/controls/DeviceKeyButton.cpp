@@ -89,7 +89,10 @@ const QPixmap& CDeviceKeyButtonUI::TintedLight(const QSize& pixels) {
                           .arg(pixels.height())
                           .arg(overlayColour_, 0, 16);
   if (QPixmapCache::find(key, &tinted_.pixmap)) {
-    tinted_.pixmap.setDevicePixelRatio(devicePixelRatioF());
+    // Set only when it differs: setting it makes the shared picture a copy of its own.
+    if (tinted_.pixmap.devicePixelRatio() != devicePixelRatioF()) {
+      tinted_.pixmap.setDevicePixelRatio(devicePixelRatioF());
+    }
     return tinted_.pixmap;
   }
   // The mask is scaled once per size: the colour changes with every lighting step, and smooth
